@@ -1,0 +1,27 @@
+// Flattened glyph outlines of real fonts, for tests and benchmarks: each
+// glyph's contours as the program sees them (26.6 units, quadratic arcs
+// sampled with a given number of steps).
+#pragma once
+
+#include "triangulation/KelpTriangulation.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelp::testing {
+
+struct TGlyphContours {
+  std::uint32_t code = 0;  // character code, or glyph index when loaded by index
+  TKelpTriangulationPolygons contours;
+};
+
+// The program's character set from the given font file at 10 pt and 96 dpi,
+// unhinted, one entry per character of the set. Throws std::runtime_error
+// when the font cannot be read.
+std::vector<TGlyphContours> LoadCharacterSetOutlines(const std::string& fontPath, int steps = 5);
+
+// Path of FreeSans.ttf as configured by the build.
+std::string FreeSansPath();
+
+}  // namespace kelp::testing

@@ -1,0 +1,157 @@
+#include "triangulation/KelpTriangulation.hpp"
+#include "tests/support/TriangulationChecker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+
+namespace {
+
+using Indices = std::array<std::int32_t, 3>;
+
+// Triangles as sorted corner triples, to compare sets regardless of corner order.
+std::set<Indices> CornerSets(const TDelaunay2DTriangles& triangles) {
+  std::set<Indices> sets;
+  for (const auto& t : triangles) {
+    Indices corners{t[0], t[1], t[2]};
+    std::sort(corners.begin(), corners.end());
+    sets.insert(corners);
+  }
+  return sets;
+}
+
+TKelpTriangulationTriangles AsTriangles(const TDelaunay2DTriangles& triangles, const TDelaunay2DVertices& points) {
+  TKelpTriangulationTriangles out;
+  for (const auto& t : triangles) {
+    TKelpTriangulationTriangle triangle;
+    for (int i = 0; i < 3; ++i) triangle[i] = {points[t[i]].x, points[t[i]].y};
+    if (kelp::testing::TriangleArea(triangle) < 0) std::swap(triangle[1], triangle[2]);
+    out.push_back(triangle);
+  }
+  return out;
+}
+
+// The triangles must tile the convex hull of the points: no overlap, nothing
+// missing. The hull is the region of the points' convex polygon.
+testing::AssertionResult TilesConvexHull(const TDelaunay2DVertices& points, const TDelaunay2DTriangles& triangles) {
+  std::vector<TDelaunay2DVector> sorted(points);
+  std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  auto cross = [](auto& o, auto& a, auto& b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+  std::vector<TDelaunay2DVector> hull(2 * sorted.size());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    while (k >= 2 && cross(hull[k - 2], hull[k - 1], sorted[i]) <= 0) --k;
+    hull[k++] = sorted[i];
+  }
+  for (std::size_t i = sorted.size() - 1, lower = k + 1; i-- > 0;) {
+    while (k >= lower && cross(hull[k - 2], hull[k - 1], sorted[i]) <= 0) --k;
+    hull[k++] = sorted[i];
+  }
+  TKelpTriangulationPolygon hullPolygon;
+  for (std::size_t i = 0; i + 1 < k; ++i) hullPolygon.push_back({hull[i].x, hull[i].y});
+  const auto check = kelp::testing::CheckTriangulation({hullPolygon}, ClipperLib::pftNonZero,
+                                                       AsTriangles(triangles, points));
+  if (check.WorstRelativeError() <= 1e-9) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << check.Describe();
+}
+
+TEST(Delaunay2D, SingleTriangle) {
+  TDelaunay2DTriangles out;
+  ASSERT_TRUE(Delaunay2DTriangulate(out, {{0, 0}, {1, 0}, {0, 1}}));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0], (TDelaunay2DTriangleIndices{0, 1, 2, 0}));
+}
+
+TEST(Delaunay2D, CocircularSquareTakesTheDiagonalTheJitterChooses) {
+  TDelaunay2DTriangles out;
+  ASSERT_TRUE(Delaunay2DTriangulate(out, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+  EXPECT_EQ(CornerSets(out), (std::set<Indices>{{0, 1, 2}, {0, 2, 3}}));
+  for (const auto& t : out) EXPECT_EQ(t[3], 0);
+}
+
+TEST(Delaunay2D, SquareInSquareHasTenTriangles) {
+  const TDelaunay2DVertices points{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {3, 3}, {7, 3}, {7, 7}, {3, 7}};
+  TDelaunay2DTriangles out;
+  ASSERT_TRUE(Delaunay2DTriangulate(out, points));
+  EXPECT_EQ(out.size(), 10u);
+  EXPECT_TRUE(TilesConvexHull(points, out));
+}
+
+TEST(Delaunay2D, NearCollinearHullKeepsItsSliver) {
+  // A finite enclosing triangle would lose the sliver (0, 1, 2).
+  const TDelaunay2DVertices points{{0, 0}, {100, 0.001}, {200, 0}, {100, 50}};
+  TDelaunay2DTriangles out;
+  ASSERT_TRUE(Delaunay2DTriangulate(out, points));
+  EXPECT_EQ(CornerSets(out), (std::set<Indices>{{0, 1, 2}, {0, 1, 3}, {1, 2, 3}}));
+  EXPECT_TRUE(TilesConvexHull(points, out));
+}
+
+TEST(Delaunay2D, ArcOfNearlyCollinearHullPointsIsCovered) {
+  // A shallow arc: every hull edge is nearly parallel to its neighbours.
+  TDelaunay2DVertices points;
+  for (int i = 0; i <= 40; ++i) points.push_back({i * 10.0, 1e-3 * (i * (40 - i))});
+  points.push_back({200, -1});
+  TDelaunay2DTriangles out;
+  ASSERT_TRUE(Delaunay2DTriangulate(out, points));
+  EXPECT_EQ(out.size(), points.size() - 2);  // all points on the hull
+  EXPECT_TRUE(TilesConvexHull(points, out));
+}
+
+TEST(Delaunay2D, RandomPointSetsAreTiledAndDeterministic) {
+  std::mt19937 random(12345);
+  std::uniform_real_distribution<double> coordinate(-1000, 1000);
+  for (int round = 0; round < 20; ++round) {
+    TDelaunay2DVertices points(3 + round * 7);
+    for (auto& p : points) p = {std::round(coordinate(random)), std::round(coordinate(random) * 0.01)};
+    TDelaunay2DTriangles first, second;
+    ASSERT_TRUE(Delaunay2DTriangulate(first, points));
+    ASSERT_TRUE(Delaunay2DTriangulate(second, points));
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(TilesConvexHull(points, first)) << "round " << round;
+  }
+}
+
+TEST(Delaunay2D, DuplicatePointsBothTakePart) {
+  const TDelaunay2DVertices points{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {5, 5}, {5, 5}};
+  TDelaunay2DTriangles out;
+  ASSERT_TRUE(Delaunay2DTriangulate(out, points));
+  std::set<std::int32_t> used;
+  for (const auto& t : out) used.insert({t[0], t[1], t[2]});
+  EXPECT_EQ(used.size(), points.size());
+  EXPECT_TRUE(TilesConvexHull(points, out));
+}
+
+TEST(Delaunay2D, DegenerateInputReturnsFalse) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const TDelaunay2DVertices cases[] = {
+      {{0, 0}, {1, 0}, {2, 0}, {5, 0}},         // one horizontal line
+      {{0, 0}, {0, 1}, {0, 2}},                 // one vertical line
+      {{0, 0}, {1, 1}, {2, 2}, {0.5, 0.5}},     // one slanted line
+      {{3, 3}, {3, 3}, {3, 3}},                 // one point
+      {{0, 0}, {1, 0}, {nan, 1}},
+      {{0, 0}, {1, 0}, {0, inf}},
+      {{-1e308, 0}, {1e308, 0}, {0, 1e308}},    // range overflows
+  };
+  for (const auto& points : cases) {
+    TDelaunay2DTriangles out{{9, 9, 9, 0}};
+    EXPECT_FALSE(Delaunay2DTriangulate(out, points));
+    EXPECT_TRUE(out.empty());
+  }
+}
+
+TEST(Delaunay2D, HugeAndTinyCoordinatesStillTileTheHull) {
+  for (double scale : {1e-9, 1e12}) {
+    TDelaunay2DVertices points{{0, 0}, {3, 0}, {3, 2}, {0, 2}, {1, 1}, {2, 0.5}};
+    for (auto& p : points) p = {p.x * scale, p.y * scale};
+    TDelaunay2DTriangles out;
+    ASSERT_TRUE(Delaunay2DTriangulate(out, points));
+    EXPECT_TRUE(TilesConvexHull(points, out)) << "scale " << scale;
+  }
+}
+
+}  // namespace

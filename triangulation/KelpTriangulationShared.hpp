@@ -1,0 +1,72 @@
+// Pieces shared by the triangulators: fill-rule codes, input validation, the
+// counter-clockwise emission rule and ear clipping of one polygon.
+// Internal to the triangulation unit.
+#pragma once
+
+#include "triangulation/KelpTriangulation.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kelp {
+
+enum TFillRuleCode : TFillRule {
+  FillEvenOdd = 0,
+  FillNonZero = 1,
+  FillPositive = 2,
+  FillNegative = 3,
+};
+
+// True when every contour has at least 3 points and there are at least 3
+// points in all (that is, at least one contour).
+bool IsValidContourSet(const TKelpTriangulationPolygons& InputPolygons);
+
+// Emits triangles into the caller's output array. Each stored triangle of
+// non-zero area is counter-clockwise (x right, y up); a clockwise, zero-area or
+// undefined one is stored reversed. Nothing is dropped.
+class TTriangleEmitter {
+ public:
+  explicit TTriangleEmitter(TKelpTriangulationTriangles& Output) : Output_(Output) {}
+
+  void AddTriangle(const TKelpTriangulationPoint& p0, const TKelpTriangulationPoint& p1,
+                   const TKelpTriangulationPoint& p2);
+
+  std::int32_t Count() const { return Count_; }
+
+  // Trims the output to exactly the emitted triangles; true if there is one.
+  bool Finish();
+
+ private:
+  TKelpTriangulationTriangles& Output_;
+  std::int32_t Count_ = 0;
+};
+
+// Minus twice the signed area of p0, p1, p2 (negative for counter-clockwise).
+inline double MinusTwiceSignedArea(const TKelpTriangulationPoint& p0, const TKelpTriangulationPoint& p1,
+                                   const TKelpTriangulationPoint& p2) {
+  return (p1.x - p0.x) * (p0.y + p1.y) + (p2.x - p1.x) * (p1.y + p2.y) + (p0.x - p2.x) * (p2.y + p0.y);
+}
+
+// One corner of the ear-clipping ring. Previous/Next follow input order,
+// PreviousCCW/NextCCW counter-clockwise order; all are indices into the ring.
+struct TVertex {
+  std::int32_t Previous;
+  std::int32_t Next;
+  std::int32_t PreviousCCW;
+  std::int32_t NextCCW;
+  double x;
+  double y;
+};
+using TVertices = std::vector<TVertex>;
+
+// Ear clipping of one ring in either orientation. Calls Emit(p, v, n) for each
+// ear. Gives up silently when a full pass finds no ear (self-overlapping or
+// degenerate rings), keeping the triangles emitted before.
+template <class TEmit>
+void EarClipPolygon(std::span<const TKelpTriangulationPoint> Ring, TEmit&& Emit);
+
+}  // namespace kelp
+
+#include "triangulation/EarClipPolygon.ipp"

@@ -1,0 +1,20 @@
+// Internal entry of triangulator B that lets tests compare its two ways of
+// cutting a Delaunay triangle down to the filled region.
+#pragma once
+
+#include "triangulation/KelpTriangulation.hpp"
+
+namespace kelp::delaunay_clip {
+
+enum class TClipStrategy {
+  // Every Delaunay triangle goes through Clipper.
+  ClipperForEveryTriangle,
+  // A triangle that no contour crosses is decided by one winding test;
+  // only crossed triangles go through Clipper. Same triangles, much faster.
+  WindingTestWhereUncrossed,
+};
+
+bool TriangulateDelaunayClipWith(TClipStrategy Strategy, TKelpTriangulationTriangles& OutputTriangles,
+                                 TFillRule FillRule, const TKelpTriangulationPolygons& InputPolygons);
+
+}  // namespace kelp::delaunay_clip

@@ -1,0 +1,162 @@
+// Triangulator B: the Delaunay triangulation of all contour points, each
+// triangle intersected with the contour set by Clipper under the fill rule,
+// each resulting polygon ear-clipped.
+//
+// Per-call state: the contours scaled to Clipper's integer grid, the same
+// points as Delaunay input, one reused Clipper object.
+//
+// Numbers: coordinates are multiplied by 10000 and rounded half to even, so
+// output lies on a 1/10000 grid. Input that is not finite or does not fit
+// Clipper's range after scaling is refused (false).
+//
+// A Delaunay triangle whose interior no contour edge or point enters lies
+// wholly inside or wholly outside the region; Clipper would return it
+// unchanged or not at all, so one exact winding test at its centroid decides
+// it. Only crossed triangles need Clipper.
+#include "triangulation/KelpTriangulationShared.hpp"
+#include "triangulation/delaunay_clip/DelaunayClipInternal.hpp"
+#include "triangulation/delaunay_clip/WindingClassifier.hpp"
+
+#include <polyclipping/clipper.hpp>
+
+#include <cmath>
+
+namespace kelp::delaunay_clip {
+namespace {
+
+constexpr double GridScale = 10000.0;
+// Clipper refuses coordinates above 2^62 - 1 in magnitude.
+constexpr double ClipperLimit = 0x1p62;
+
+struct TScaledInput {
+  ClipperLib::Paths contours;
+  TDelaunay2DVertices flatVertices;
+};
+
+bool ScaleToGrid(double value, ClipperLib::cInt& scaled) {
+  const double product = value * GridScale;
+  if (!(std::fabs(product) < ClipperLimit)) return false;  // also NaN
+  scaled = static_cast<ClipperLib::cInt>(std::nearbyint(product));
+  return true;
+}
+
+bool ScaleInput(const TKelpTriangulationPolygons& input, TScaledInput& scaled) {
+  scaled.contours.reserve(input.size());
+  for (const TKelpTriangulationPolygon& contour : input) {
+    ClipperLib::Path& path = scaled.contours.emplace_back();
+    path.reserve(contour.size());
+    for (const TKelpTriangulationPoint& point : contour) {
+      ClipperLib::cInt x = 0, y = 0;
+      if (!ScaleToGrid(point.x, x) || !ScaleToGrid(point.y, y)) return false;
+      path.emplace_back(x, y);
+      scaled.flatVertices.push_back({static_cast<double>(x), static_cast<double>(y)});
+    }
+  }
+  return true;
+}
+
+ClipperLib::PolyFillType ClipFillType(TFillRule fillRule) {
+  switch (fillRule) {
+    case FillNonZero: return ClipperLib::pftNonZero;
+    case FillPositive: return ClipperLib::pftPositive;
+    case FillNegative: return ClipperLib::pftNegative;
+    default: return ClipperLib::pftEvenOdd;
+  }
+}
+
+TKelpTriangulationPoint FromGrid(const ClipperLib::IntPoint& point) {
+  return {static_cast<double>(point.X) / GridScale, static_cast<double>(point.Y) / GridScale};
+}
+
+class TDelaunayClipper {
+ public:
+  TDelaunayClipper(const TScaledInput& scaled, TFillRule fillRule, TTriangleEmitter& emitter)
+      : scaled_(scaled), fillType_(ClipFillType(fillRule)), emitter_(emitter) {}
+
+  void EmitClipped(const ClipperLib::Path& triangle) {
+    solution_.assign(1, triangle);
+    clipper_.Clear();
+    clipper_.StrictlySimple(true);
+    clipper_.AddPaths(solution_, ClipperLib::ptSubject, true);
+    clipper_.AddPaths(scaled_.contours, ClipperLib::ptClip, true);
+    solution_.clear();
+    clipper_.Execute(ClipperLib::ctIntersection, solution_, ClipperLib::pftEvenOdd, fillType_);
+    for (const ClipperLib::Path& polygon : solution_) EmitPolygon(polygon);
+  }
+
+  void EmitWhole(const ClipperLib::Path& triangle) { EmitPolygon(triangle); }
+
+ private:
+  void EmitPolygon(const ClipperLib::Path& polygon) {
+    ring_.clear();
+    for (const ClipperLib::IntPoint& point : polygon) ring_.push_back(FromGrid(point));
+    EarClipPolygon(ring_, [this](const TKelpTriangulationPoint& a, const TKelpTriangulationPoint& b,
+                                 const TKelpTriangulationPoint& c) { emitter_.AddTriangle(a, b, c); });
+  }
+
+  const TScaledInput& scaled_;
+  ClipperLib::PolyFillType fillType_;
+  TTriangleEmitter& emitter_;
+  ClipperLib::Clipper clipper_;
+  ClipperLib::Paths solution_;
+  TKelpTriangulationPolygon ring_;
+};
+
+ClipperLib::Path CornersOf(const TDelaunay2DTriangleIndices& triangle, const TDelaunay2DVertices& vertices) {
+  ClipperLib::Path path;
+  path.reserve(3);
+  for (int corner = 0; corner < 3; ++corner) {
+    const TDelaunay2DVector& v = vertices[static_cast<std::size_t>(triangle[corner])];
+    path.emplace_back(static_cast<ClipperLib::cInt>(v.x), static_cast<ClipperLib::cInt>(v.y));
+  }
+  return path;
+}
+
+void EmitRegionTriangles(TClipStrategy strategy, const TScaledInput& scaled, TFillRule fillRule,
+                         const TDelaunay2DTriangles& delaunayTriangles, TTriangleEmitter& emitter) {
+  TDelaunayClipper clipper(scaled, fillRule, emitter);
+  const bool useWinding = strategy == TClipStrategy::WindingTestWhereUncrossed &&
+                          TWindingClassifier::Supports(scaled.contours);
+  const TWindingClassifier classifier(useWinding ? scaled.contours : ClipperLib::Paths{}, fillRule);
+  for (const TDelaunay2DTriangleIndices& indices : delaunayTriangles) {
+    const ClipperLib::Path triangle = CornersOf(indices, scaled.flatVertices);
+    if (!useWinding) {
+      clipper.EmitClipped(triangle);
+      continue;
+    }
+    switch (classifier.Classify(triangle)) {
+      case TTriangleClass::Inside: clipper.EmitWhole(triangle); break;
+      case TTriangleClass::Outside: break;
+      case TTriangleClass::Crossed: clipper.EmitClipped(triangle); break;
+    }
+  }
+}
+
+}  // namespace
+
+bool TriangulateDelaunayClipWith(TClipStrategy Strategy, TKelpTriangulationTriangles& OutputTriangles,
+                                 TFillRule FillRule, const TKelpTriangulationPolygons& InputPolygons) {
+  OutputTriangles.clear();
+  TTriangleEmitter emitter(OutputTriangles);
+  if (!IsValidContourSet(InputPolygons)) return false;
+  if (InputPolygons.size() == 1 && InputPolygons[0].size() == 3) {
+    const TKelpTriangulationPolygon& triangle = InputPolygons[0];
+    emitter.AddTriangle(triangle[0], triangle[1], triangle[2]);
+    return emitter.Finish();
+  }
+  TScaledInput scaled;
+  if (!ScaleInput(InputPolygons, scaled)) return emitter.Finish();
+  TDelaunay2DTriangles delaunayTriangles;
+  if (Delaunay2DTriangulate(delaunayTriangles, scaled.flatVertices))
+    EmitRegionTriangles(Strategy, scaled, FillRule, delaunayTriangles, emitter);
+  return emitter.Finish();
+}
+
+}  // namespace kelp::delaunay_clip
+
+bool TriangulateDelaunayClip(TKelpTriangulationTriangles& OutputTriangles, TFillRule FillRule,
+                             const TKelpTriangulationPolygons& InputPolygons) {
+  using kelp::delaunay_clip::TClipStrategy;
+  return kelp::delaunay_clip::TriangulateDelaunayClipWith(TClipStrategy::WindingTestWhereUncrossed,
+                                                          OutputTriangles, FillRule, InputPolygons);
+}
