@@ -1,0 +1,26 @@
+// Shared harness of the triangulation benchmarks: the program's character set
+// from FreeSans, and a timing loop that first checks every result.
+#pragma once
+
+#include "triangulation/KelpTriangulation.hpp"
+#include "tests/support/GlyphOutlines.hpp"
+
+#include <benchmark/benchmark.h>
+#include <polyclipping/clipper.hpp>
+
+#include <functional>
+#include <vector>
+
+namespace kelp::bench {
+
+using TTriangulator = std::function<bool(TKelpTriangulationTriangles&, const TKelpTriangulationPolygons&)>;
+
+const std::vector<kelp::testing::TGlyphContours>& CharacterSet();
+
+// Checks the triangulator on every character against the even-odd region
+// (exits the program with a message when it is wrong), then times one pass
+// over the whole set per iteration. Reports glyphs per second and triangles.
+void TriangulateCharacterSet(benchmark::State& state, const char* name, const TTriangulator& triangulate,
+                             double tolerance);
+
+}  // namespace kelp::bench
