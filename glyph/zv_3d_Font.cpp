@@ -120,6 +120,16 @@ TGlyph_polygon TGlyph_polygon::Flatten(std::int32_t Steps) const {
   return result;
 }
 
+TDreieck Front_triangle(const TKelpTriangulationTriangle& corners) {
+  TDreieck front = Triangle_with_normal(At_depth(corners[0], 0), At_depth(corners[1], 0), At_depth(corners[2], 0));
+  // NaN and signed-zero normals compare false and keep the delivered order.
+  if (front.Normal.z < 0) {
+    std::swap(front.P1, front.P2);
+    front.Compute_normal();
+  }
+  return front;
+}
+
 void TDreieck::Compute_normal() {
   const Vertex3 a = P2 - P1;
   const Vertex3 b = P3 - P2;
@@ -206,15 +216,7 @@ void T3D_Glyph::Triangulate_front(std::uint8_t Mode) {
     default: break;
   }
   Front_triangles.reserve(triangles.size());
-  for (const TKelpTriangulationTriangle& q : triangles) {
-    TDreieck front = Triangle_with_normal(At_depth(q[0], 0), At_depth(q[1], 0), At_depth(q[2], 0));
-    // NaN and signed-zero normals compare false and keep the delivered order.
-    if (front.Normal.z < 0) {
-      std::swap(front.P1, front.P2);
-      front.Compute_normal();
-    }
-    Front_triangles.push_back(front);
-  }
+  for (const TKelpTriangulationTriangle& corners : triangles) Front_triangles.push_back(Front_triangle(corners));
 }
 
 void T3D_Glyph::Add_back_faces() {

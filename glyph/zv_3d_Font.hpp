@@ -58,6 +58,10 @@ struct TDreieck {
   void Compute_normal();
 };
 
+// A triangulator's triangle at z = 0, turned counter-clockwise (normal +z)
+// when it came clockwise; degenerate ones keep their order.
+TDreieck Front_triangle(const TKelpTriangulationTriangle& corners);
+
 class T3D_Glyph {
  public:
   // Mode: 0 flatten only; 1 Delaunay-clip, 2 sweep, 3 trapezoidal
