@@ -1,10 +1,10 @@
 #include "tests/support/GlyphOutlines.hpp"
 
 #include "font/Program_char_set.hpp"
+#include "glyph/zv_3d_Font.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_OUTLINE_H
 
 #include <memory>
 #include <stdexcept>
@@ -33,59 +33,6 @@ std::vector<std::uint32_t> DecodeUtf8(std::string_view text) {
   return codes;
 }
 
-struct TOutlinePoint {
-  double x, y;
-  bool onCurve;
-};
-
-// One contour as a closed polygon: implied on-curve midpoints between
-// control points, each quadratic arc sampled at steps - 1 inner points.
-TKelpTriangulationPolygon FlattenContour(const std::vector<TOutlinePoint>& points, int steps) {
-  std::vector<TOutlinePoint> full;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const TOutlinePoint& a = points[i];
-    const TOutlinePoint& b = points[(i + 1) % points.size()];
-    full.push_back(a);
-    if (!a.onCurve && !b.onCurve) full.push_back({(a.x + b.x) * 0.5, (a.y + b.y) * 0.5, true});
-  }
-  std::size_t start = 0;
-  while (start < full.size() && !full[start].onCurve) ++start;
-  TKelpTriangulationPolygon polygon;
-  if (start == full.size()) return polygon;
-  for (std::size_t k = 0; k < full.size(); ++k) {
-    const std::size_t i = (start + k) % full.size();
-    const TOutlinePoint& p = full[i];
-    if (p.onCurve) {
-      polygon.push_back({p.x, p.y});
-      continue;
-    }
-    const TOutlinePoint& prev = full[(i + full.size() - 1) % full.size()];
-    const TOutlinePoint& next = full[(i + 1) % full.size()];
-    for (int s = 1; s < steps; ++s) {
-      const double t = static_cast<double>(s) / steps, u = 1 - t;
-      polygon.push_back({u * u * prev.x + 2 * u * t * p.x + t * t * next.x,
-                         u * u * prev.y + 2 * u * t * p.y + t * t * next.y});
-    }
-  }
-  return polygon;
-}
-
-TKelpTriangulationPolygons ContoursOf(const FT_Outline& outline, int steps) {
-  TKelpTriangulationPolygons contours;
-  int first = 0;
-  for (int c = 0; c < outline.n_contours; ++c) {
-    const int last = outline.contours[c];
-    std::vector<TOutlinePoint> points;
-    for (int i = first; i <= last; ++i)
-      points.push_back({static_cast<double>(outline.points[i].x), static_cast<double>(outline.points[i].y),
-                        (outline.tags[i] & 1) != 0});
-    first = last + 1;
-    TKelpTriangulationPolygon polygon = FlattenContour(points, steps);
-    if (!polygon.empty()) contours.push_back(std::move(polygon));
-  }
-  return contours;
-}
-
 }  // namespace
 
 std::vector<TGlyphContours> LoadCharacterSetOutlines(const std::string& fontPath, int steps) {
@@ -103,7 +50,9 @@ std::vector<TGlyphContours> LoadCharacterSetOutlines(const std::string& fontPath
     const FT_UInt index = FT_Get_Char_Index(face.get(), code);
     if (FT_Load_Glyph(face.get(), index, FT_LOAD_NO_HINTING) != 0)
       throw std::runtime_error("cannot load glyph for code " + std::to_string(code));
-    glyphs.push_back({code, ContoursOf(face->glyph->outline, steps)});
+    // Contours read and flattened exactly as the font build does it.
+    const T3D_Glyph flattened(face->glyph->outline, steps, 0);
+    glyphs.push_back({code, flattened.Build_polygon_set()});
   }
   return glyphs;
 }
