@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libpolyclipping-dev libfreetype-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-  qt6-base-dev
+  qt6-base-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils imagemagick
   fonts-freefont-ttf fonts-dejavu-core fonts-liberation2
