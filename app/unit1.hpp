@@ -1,0 +1,70 @@
+// The main window: an OpenGL view with fixed margins and a 20 ms timer that
+// animates five lines of 3D text.
+#pragma once
+
+#include "font/Gl_functions.hpp"
+
+#include <QOpenGLWidget>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <string>
+
+class TForm1;
+
+// Hands its context's start and each repaint to the window. Qt keeps the
+// viewport at the view's size before every paint.
+class TOpenGLControl : public QOpenGLWidget {
+  Q_OBJECT
+
+ public:
+  explicit TOpenGLControl(TForm1& Form);
+
+ protected:
+  void initializeGL() override;
+  void paintGL() override;
+
+ private:
+  TForm1& Form;
+};
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* Parent = nullptr);
+  ~TForm1() override;
+
+  TOpenGLControl* OpenGLControl = nullptr;
+  QTimer* Timer1 = nullptr;
+  std::string Program_dir;  // ends in one separator
+  double Z_step = 0;
+  float Angle = 0;
+  double Z_pos = 0;
+
+  // Steps that need no context; the rest runs once the view's context
+  // exists (Create_in_context), before the first frame.
+  void FormCreate();
+  void FormDestroy();
+  void Timer1Timer();
+
+  void Create_in_context();
+  void Draw_frame();
+
+  // Set when the start-up failed; shown once in a message box.
+  QString Startup_error;
+
+ signals:
+  // No usable OpenGL in the view's context: the program cannot go on.
+  void Opengl_failed(const QString& Reason);
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  void Show_startup_error(const QString& Text);
+
+  TGl_functions Gl;
+  bool Gl_ready = false;
+};
