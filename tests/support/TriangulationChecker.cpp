@@ -62,16 +62,20 @@ ClipperLib::PolyFillType ClipperFillForCode(TFillRule code) {
   }
 }
 
-TRegionCheck CheckTriangulation(const TKelpTriangulationPolygons& contours, ClipperLib::PolyFillType fillRule,
-                                const TKelpTriangulationTriangles& triangles) {
-  TRegionCheck check;
-  const double scale = GridScaleFor(contours, triangles);
+namespace {
 
+Paths ContourPaths(const TKelpTriangulationPolygons& contours, double scale) {
   Paths contourPaths;
   for (const auto& contour : contours) {
     auto& path = contourPaths.emplace_back();
     for (const auto& p : contour) path.push_back(ToGrid(p, scale));
   }
+  return contourPaths;
+}
+
+// Measures the triangles against a region already on the grid.
+TRegionCheck CheckAgainstRegion(const Paths& region, const TKelpTriangulationTriangles& triangles, double scale) {
+  TRegionCheck check;
   Paths trianglePaths;
   for (const auto& triangle : triangles) {
     const bool finite = std::all_of(triangle.begin(), triangle.end(),
@@ -89,7 +93,6 @@ TRegionCheck CheckTriangulation(const TKelpTriangulationPolygons& contours, Clip
     trianglePaths.push_back(std::move(path));
   }
 
-  const Paths region = Combine(ClipperLib::ctUnion, contourPaths, {}, fillRule, fillRule);
   const Paths covered = Combine(ClipperLib::ctUnion, trianglePaths, {}, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
   check.regionArea = AreaOf(region, scale);
   check.coveredArea = AreaOf(covered, scale);
@@ -99,6 +102,45 @@ TRegionCheck CheckTriangulation(const TKelpTriangulationPolygons& contours, Clip
                                      ClipperLib::pftNonZero), scale);
   check.overlapArea = std::max(0.0, check.triangleArea - check.coveredArea);
   return check;
+}
+
+// Where Clipper's winding number w satisfies w * direction >= 2: a frame
+// around everything with winding -direction shifts the count by one, after
+// which Clipper's sign rules select the rest.
+Paths WindingAtLeastTwo(const Paths& contourPaths, int direction) {
+  const ClipperLib::cInt far = ClipperLib::cInt{1} << 42;  // beyond the 2^40 grid
+  ClipperLib::Path frame{{-far, -far}, {far, -far}, {far, far}, {-far, far}};  // counter-clockwise: +1
+  if (direction > 0) std::reverse(frame.begin(), frame.end());
+  Paths shifted = contourPaths;
+  shifted.push_back(frame);
+  const auto fill = direction > 0 ? ClipperLib::pftPositive : ClipperLib::pftNegative;
+  return Combine(ClipperLib::ctUnion, shifted, {}, fill, fill);
+}
+
+}  // namespace
+
+TRegionCheck CheckTriangulation(const TKelpTriangulationPolygons& contours, ClipperLib::PolyFillType fillRule,
+                                const TKelpTriangulationTriangles& triangles) {
+  const double scale = GridScaleFor(contours, triangles);
+  const Paths region = Combine(ClipperLib::ctUnion, ContourPaths(contours, scale), {}, fillRule, fillRule);
+  return CheckAgainstRegion(region, triangles, scale);
+}
+
+TRegionCheck CheckTriangulationByUpwardWinding(const TKelpTriangulationPolygons& contours, TFillRule code,
+                                               const TKelpTriangulationTriangles& triangles) {
+  // Clipper counts a counter-clockwise contour as +1; here it is -1.
+  switch (code) {
+    case 0: return CheckTriangulation(contours, ClipperLib::pftEvenOdd, triangles);
+    case 1: return CheckTriangulation(contours, ClipperLib::pftNonZero, triangles);
+    case 2: return CheckTriangulation(contours, ClipperLib::pftNegative, triangles);
+    case 3: return CheckTriangulation(contours, ClipperLib::pftPositive, triangles);
+    default: break;
+  }
+  const double scale = GridScaleFor(contours, triangles);
+  const Paths contourPaths = ContourPaths(contours, scale);
+  const Paths region = Combine(ClipperLib::ctUnion, WindingAtLeastTwo(contourPaths, +1),
+                               WindingAtLeastTwo(contourPaths, -1), ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  return CheckAgainstRegion(region, triangles, scale);
 }
 
 double TRegionCheck::WorstRelativeError() const {

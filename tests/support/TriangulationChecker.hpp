@@ -38,6 +38,13 @@ struct TRegionCheck {
 TRegionCheck CheckTriangulation(const TKelpTriangulationPolygons& contours, ClipperLib::PolyFillType fillRule,
                                 const TKelpTriangulationTriangles& triangles);
 
+// The same check against the region a fill-rule code selects when winding is
+// counted the other way round from Clipper (crossing an edge that runs towards
+// increasing y adds +1, so a clockwise contour has winding +1 inside): code 0
+// even-odd, 1 non-zero, 2 winding > 0, 3 winding < 0, any other |winding| >= 2.
+TRegionCheck CheckTriangulationByUpwardWinding(const TKelpTriangulationPolygons& contours, TFillRule code,
+                                               const TKelpTriangulationTriangles& triangles);
+
 // The Clipper fill type that a triangulator's fill-rule code selects for B
 // (codes above 3 mean even-odd there).
 ClipperLib::PolyFillType ClipperFillForCode(TFillRule code);

@@ -1,0 +1,181 @@
+#include "tests/triangulation/sweep/SweepTestSupport.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace kelp::sweep;
+using kelp::sweep::testing::At;
+using kelp::sweep::testing::TEdgeView;
+using kelp::sweep::testing::TPoint;
+using kelp::sweep::testing::TPreparedState;
+
+std::size_t EdgeCount(const TTriangulatorState& state) {
+  std::size_t n = 0;
+  for (const TSweepEdge* e = state.FirstEdge; e; e = e->next) ++n;
+  return n;
+}
+
+TEST(PointStore, SharesExactlyEqualCoordinatesOnly) {
+  TPreparedState s;
+  TStorePoint* a = GetPoint(s.state, 1.5, -2);
+  EXPECT_EQ(GetPoint(s.state, 1.5, -2), a);
+  EXPECT_NE(GetPoint(s.state, 1.5 + 1e-13, -2), a);
+  EXPECT_EQ(GetPoint(s.state, 0.0, 0.0), GetPoint(s.state, -0.0, 0.0));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(GetPoint(s.state, nan, 1), GetPoint(s.state, nan, 1));
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(GetPoint(s.state, inf, -inf), GetPoint(s.state, inf, -inf));
+}
+
+TEST(PointStore, HashIsTheProductXorOfTheRoundedCoordinates) {
+  EXPECT_EQ(PointHash(0, 0), 0);
+  EXPECT_EQ(PointHash(1, 0), 73856093);
+  EXPECT_EQ(PointHash(0, 1), 19349663);
+  EXPECT_EQ(PointHash(2.5, 0), 2 * 73856093);  // ties to even
+  EXPECT_EQ(PointHash(1, 1), 73856093 ^ 19349663);
+}
+
+TEST(BuildEdges, ContoursOfSeveralShapesShareTheirCommonVertices) {
+  TPreparedState s;
+  BuildEdges(s.state, {{{0, 0}, {1, 0}, {1, 1}}, {{1, 1}, {2, 1}, {2, 2}}, {{1 + 1e-13, 1}, {3, 0}, {3, 3}}});
+  const TSweepEdge* e = s.state.FirstEdge;
+  // Contour 1: closing edge first (1,1)->(0,0), then (0,0)->(1,0), (1,0)->(1,1).
+  const TStorePoint* firstCorner = e->from;
+  for (int k = 0; k < 3; ++k) e = e->next;
+  EXPECT_EQ(e->to, firstCorner) << "contour 2's closing edge ends at the shared (1,1)";
+  for (int k = 0; k < 3; ++k) e = e->next;
+  EXPECT_NE(e->to, firstCorner) << "a vertex 1e-13 away is a point of its own";
+  EXPECT_EQ(EdgeCount(s.state), 9u);
+}
+
+TEST(BuildEdges, ClosingEdgeComesFirstAndRepeatedPointsAreDropped) {
+  const std::vector<TEdgeView> expected{{{0, 2}, {0, 0}}, {{0, 0}, {2, 0}}, {{2, 0}, {0, 2}}};
+  const TKelpTriangulationPolygons variants[] = {
+      {{{0, 0}, {2, 0}, {0, 2}}},
+      {{{0, 0}, {2, 0}, {2, 0}, {0, 2}}},
+      {{{0, 0}, {2, 0}, {0, 2}, {1e-14, 2}}},
+  };
+  for (const auto& input : variants) {
+    TPreparedState s;
+    BuildEdges(s.state, input);
+    EXPECT_EQ(s.Edges(), expected);
+  }
+  TPreparedState repeated;  // the last point repeats the first: same three edges, started elsewhere
+  BuildEdges(repeated.state, {{{0, 0}, {2, 0}, {0, 2}, {0, 0}}});
+  EXPECT_EQ(repeated.Edges(), (std::vector<TEdgeView>{{{0, 0}, {2, 0}}, {{2, 0}, {0, 2}}, {{0, 2}, {0, 0}}}));
+}
+
+TEST(BuildEdges, ContoursCollapsingBelowThreePointsContributeNothing) {
+  TPreparedState s;
+  BuildEdges(s.state, {{{0, 0}, {1, 1}, {1, 1}, {0, 0}}, {{5, 5}, {5, 5}, {5, 5}}});
+  EXPECT_EQ(s.state.FirstEdge, nullptr);
+}
+
+TEST(EdgePreparation, CrossingEdgesAreSplitIntoFourAtOneNewPoint) {
+  TPreparedState s;
+  s.PrepareEdges({{{0, 0}, {2, 2}, {2, 0}, {0, 2}}});  // bow-tie
+  EXPECT_TRUE(s.state.Scanlines.count(1.0));
+  std::vector<const TSweepEdge*> atCentre;
+  const TStorePoint* centre = nullptr;
+  for (const TSweepEdge* e = s.state.FirstEdge; e; e = e->next) {
+    for (const TStorePoint* p : {e->from, e->to}) {
+      if (p->x == 1 && p->y == 1) {
+        if (!centre) centre = p;
+        EXPECT_EQ(p, centre) << "one shared store point";
+        atCentre.push_back(e);
+      }
+    }
+  }
+  EXPECT_EQ(atCentre.size(), 4u);
+  EXPECT_EQ(EdgeCount(s.state), 8u) << "four diagonal pieces, and the two sides cut at the crossing height";
+}
+
+TEST(EdgePreparation, EdgesMeetingAtEndPointsOrParallelAreNotSplitAtIntersections) {
+  TPreparedState s;
+  // A square, a triangle whose vertex lies on the square's right side, and a
+  // copy of the square's bottom running the other way.
+  BuildEdges(s.state, {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{4, 2}, {6, 1}, {6, 3}}, {{4, 0}, {0, 0}, {2, -1}}});
+  SortEdges(s.state);
+  const std::size_t before = EdgeCount(s.state);
+  SplitAtIntersections(s.state);
+  EXPECT_EQ(EdgeCount(s.state), before);
+}
+
+TEST(EdgePreparation, AnEdgeThroughAnotherContoursVertexIsSplitAtItsHeight) {
+  // The triangle's vertex (6,2) lies inside the quadrilateral's side (4,0)->(8,4).
+  const TKelpTriangulationPolygons input{{{0, 0}, {4, 0}, {8, 4}, {0, 4}}, {{6, 2}, {9, 1}, {9, 3}}};
+  TPreparedState s;
+  BuildEdges(s.state, input);
+  SortEdges(s.state);
+  SplitAtIntersections(s.state);
+  EXPECT_EQ(EdgeCount(s.state), 7u) << "an end point on another edge is no crossing";
+  SplitAtScanlines(s.state);
+  std::vector<TEdgeView> side;
+  for (const TEdgeView& e : s.Edges())
+    if (e.from.x >= 4 && e.from.x <= 8 && e.to.x >= 4 && e.to.x <= 8 && e.to.x - e.from.x == e.to.y - e.from.y &&
+        e.from.y != e.to.y)
+      side.push_back(e);
+  const std::vector<TEdgeView> expected{{{4, 0}, {5, 1}}, {{5, 1}, {6, 2}}, {{6, 2}, {7, 3}}, {{7, 3}, {8, 4}}};
+  EXPECT_EQ(side, expected);
+  EXPECT_EQ(GetPoint(s.state, 6, 2)->hash, PointHash(6, 2));
+  int touchingVertex = 0;
+  const TStorePoint* vertex = GetPoint(s.state, 6, 2);
+  for (const TSweepEdge* e = s.state.FirstEdge; e; e = e->next) touchingVertex += (e->from == vertex) + (e->to == vertex);
+  EXPECT_EQ(touchingVertex, 4) << "two pieces of the side and two triangle edges share the vertex";
+}
+
+TEST(EdgePreparation, HorizontalEdgesAreNeverSplitAndOthersSpanOneBand) {
+  TPreparedState s;
+  s.PrepareEdges({{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{6, 1}, {8, 3}, {5, 3.5}}, {{-3, 2}, {-1, 0.5}, {-1, 2}}});
+  std::vector<TEdgeView> horizontal;
+  for (const TSweepEdge* e = s.state.FirstEdge; e; e = e->next) {
+    if (e->from->y == e->to->y) {
+      horizontal.push_back({At(e->from), At(e->to)});
+      continue;
+    }
+    auto lower = s.state.Scanlines.find(e->ymin);
+    ASSERT_NE(lower, s.state.Scanlines.end());
+    ASSERT_NE(std::next(lower), s.state.Scanlines.end());
+    EXPECT_EQ(*std::next(lower), e->ymax) << "edge from " << e->ymin << " to " << e->ymax << " spans several bands";
+  }
+  EXPECT_EQ(horizontal, (std::vector<TEdgeView>{{{0, 0}, {4, 0}}, {{-1, 2}, {-3, 2}}, {{4, 4}, {0, 4}}}));
+}
+
+TEST(EdgePreparation, EdgeListIsSortedByLowerHeightThenLeftToRight) {
+  TPreparedState s;
+  s.PrepareEdges({{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{1, 1}, {3, 1}, {2, 6}}, {{-2, 3}, {5, -1}, {6, 5}}});
+  const TSweepEdge* previous = nullptr;
+  for (const TSweepEdge* e = s.state.FirstEdge; e; previous = e, e = e->next) {
+    if (!previous) continue;
+    EXPECT_LE(CompareEdges(*previous, *e), 0) << TEdgeView{At(previous->from), At(previous->to)} << " before "
+                                              << TEdgeView{At(e->from), At(e->to)};
+    EXPECT_LE(previous->ymin, e->ymin);
+  }
+}
+
+TEST(EdgePreparation, SplitPiecesKeepTheDirectionOfTheirEdge) {
+  TPreparedState s;
+  // Bow-tie: its diagonals run upwards, its vertical sides downwards; the
+  // small triangle adds the heights 0.5 and 1.5.
+  s.PrepareEdges({{{0, 0}, {2, 2}, {2, 0}, {0, 2}}, {{5, 0.5}, {6, 0.5}, {6, 1.5}}});
+  int pieces = 0;
+  for (const TEdgeView& e : s.Edges()) {
+    if (e.from.x > 2 || e.to.x > 2) continue;
+    ++pieces;
+    const bool vertical = e.from.x == e.to.x;
+    EXPECT_EQ(e.to.y > e.from.y, !vertical) << e;
+  }
+  EXPECT_EQ(pieces, 16);  // each of the four sides in four bands
+}
+
+TEST(ScanlineSet, KeepsOneHeightPerExactValueInOrder) {
+  TPreparedState s;
+  for (double y : {3.0, 1.0, 2.0, 1.0, -0.0, 0.0, 1.0 + 1e-15}) AddScanline(s.state, y);
+  const std::vector<double> heights(s.state.Scanlines.begin(), s.state.Scanlines.end());
+  EXPECT_EQ(heights, (std::vector<double>{0.0, 1.0, 1.0 + 1e-15, 2.0, 3.0}));
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// Whatever the input, the triangles of every mode must not overlap and must
+// cover exactly the region the fill rule selects (zero-area triangles are
+// allowed). Checked independently with Clipper.
+#include "triangulation/KelpTriangulation.hpp"
+#include "tests/support/GlyphOutlines.hpp"
+#include "tests/support/TriangulationChecker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <string>
+
+namespace {
+
+using Polygons = TKelpTriangulationPolygons;
+using Triangles = TKelpTriangulationTriangles;
+using kelp::testing::CheckTriangulationByUpwardWinding;
+
+// Coordinates of crossings are rounded once; everything else is exact.
+constexpr double RegionTolerance = 1e-9;
+// Random inputs: the checker's own grid rounding of crossing points alone
+// moves the boundary by about 1e-11 times its length.
+constexpr double RandomTolerance = 1e-8;
+
+const std::int32_t FinishedModes[] = {0, 1, 2};
+
+// Slivers at crossings may come out with an area of a few units in the last
+// place, whose sign the emission rule and the checker can see differently.
+int ClockwiseBeyondRounding(const Polygons& input, const Triangles& out) {
+  double extent = 0;
+  for (const auto& contour : input)
+    for (const auto& p : contour) extent = std::max({extent, std::fabs(p.x), std::fabs(p.y)});
+  int count = 0;
+  for (const auto& t : out) count += kelp::testing::TriangleArea(t) < -1e-13 * extent * extent;
+  return count;
+}
+
+testing::AssertionResult CoversRegion(const Polygons& input, TFillRule rule, const Triangles& out,
+                                      double tolerance = RegionTolerance) {
+  const auto check = CheckTriangulationByUpwardWinding(input, rule, out);
+  if (check.WorstRelativeError() <= tolerance && check.nonFiniteTriangles == 0 &&
+      ClockwiseBeyondRounding(input, out) == 0)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << check.Describe();
+}
+
+struct RegionCase {
+  const char* name;
+  Polygons input;
+  TFillRule rule;
+  double area;
+};
+
+void PrintTo(const RegionCase& c, std::ostream* out) { *out << c.name; }
+
+const Polygons ClockwiseSquare{{{0, 0}, {0, 2}, {2, 2}, {2, 0}}};
+const Polygons CounterClockwiseSquare{{{0, 0}, {2, 0}, {2, 2}, {0, 2}}};
+const Polygons NestedSameWay{{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{1, 1}, {3, 1}, {3, 3}, {1, 3}}};
+const Polygons NestedOpposite{{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{1, 1}, {1, 3}, {3, 3}, {3, 1}}};
+// Left lobe counter-clockwise (winding -1), right lobe clockwise (+1).
+const Polygons FigureEight{{{0, 0}, {2, 2}, {2, 0}, {0, 2}}};
+const Polygons OverlappingSameWay{{{0, 0}, {3, 0}, {3, 2}, {0, 2}}, {{2, 1}, {5, 1}, {5, 3}, {2, 3}}};
+const Polygons Pentagram{{{0, 10}, {5.878, -8.09}, {-9.511, 3.09}, {9.511, 3.09}, {-5.878, -8.09}}};
+
+class SweepRegion : public testing::TestWithParam<std::tuple<RegionCase, std::int32_t>> {};
+
+TEST_P(SweepRegion, TrianglesCoverExactlyTheSelectedRegion) {
+  const auto& [c, mode] = GetParam();
+  Triangles out;
+  const bool result = TriangulateSweep(out, c.rule, mode, c.input);
+  EXPECT_EQ(result, c.area > 0);
+  EXPECT_TRUE(CoversRegion(c.input, c.rule, out));
+  const auto check = CheckTriangulationByUpwardWinding(c.input, c.rule, out);
+  EXPECT_NEAR(check.coveredArea, c.area, 1e-9 * (1 + c.area));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, SweepRegion,
+    testing::Combine(
+        testing::Values(RegionCase{"ClockwiseSquareEvenOdd", ClockwiseSquare, 0, 4},
+                        RegionCase{"ClockwiseSquareNonZero", ClockwiseSquare, 1, 4},
+                        RegionCase{"ClockwiseSquarePositive", ClockwiseSquare, 2, 4},
+                        RegionCase{"ClockwiseSquareNegative", ClockwiseSquare, 3, 0},
+                        RegionCase{"ClockwiseSquareWindingTwo", ClockwiseSquare, 200, 0},
+                        RegionCase{"CounterClockwiseSquarePositive", CounterClockwiseSquare, 2, 0},
+                        RegionCase{"CounterClockwiseSquareNegative", CounterClockwiseSquare, 3, 4},
+                        RegionCase{"NestedSameWayEvenOdd", NestedSameWay, 0, 12},
+                        RegionCase{"NestedSameWayNonZero", NestedSameWay, 1, 16},
+                        RegionCase{"NestedSameWayPositive", NestedSameWay, 2, 0},
+                        RegionCase{"NestedSameWayNegative", NestedSameWay, 3, 16},
+                        RegionCase{"NestedSameWayWindingTwo", NestedSameWay, 4, 4},
+                        RegionCase{"NestedOppositeNonZero", NestedOpposite, 1, 12},
+                        RegionCase{"NestedOppositeNegative", NestedOpposite, 3, 12},
+                        RegionCase{"NestedOppositeWindingTwo", NestedOpposite, 255, 0},
+                        RegionCase{"FigureEightEvenOdd", FigureEight, 0, 2},
+                        RegionCase{"FigureEightNonZero", FigureEight, 1, 2},
+                        RegionCase{"FigureEightPositive", FigureEight, 2, 1},
+                        RegionCase{"FigureEightNegative", FigureEight, 3, 1},
+                        RegionCase{"OverlappingEvenOdd", OverlappingSameWay, 0, 10},
+                        RegionCase{"OverlappingNonZero", OverlappingSameWay, 1, 11},
+                        RegionCase{"OverlappingWindingTwo", OverlappingSameWay, 9, 1},
+                        RegionCase{"PentagramWindingTwo", Pentagram, 200, 34.690179840647}),
+        testing::ValuesIn(FinishedModes)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_Mode" + std::to_string(std::get<1>(info.param));
+    });
+
+// Random self-crossing polygons and overlapping polygon sets under every rule.
+TEST(SweepRegionRandom, CrossingContoursUnderEveryRule) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> coordinate(-50, 50);
+  for (int sample = 0; sample < 40; ++sample) {
+    Polygons input(1 + sample % 3);
+    for (auto& contour : input) {
+      contour.resize(4 + random() % 8);  // a lone triangle would take the shortcut, which ignores the rule
+      for (auto& p : contour) p = {coordinate(random), coordinate(random)};
+    }
+    for (TFillRule rule : {0, 1, 2, 3, 4}) {
+      for (std::int32_t mode : FinishedModes) {
+        Triangles out;
+        TriangulateSweep(out, rule, mode, input);
+        EXPECT_TRUE(CoversRegion(input, rule, out, RandomTolerance)) << "sample " << sample << " rule " << int(rule) << " mode " << mode;
+      }
+    }
+  }
+}
+
+// Points on a coarse grid: many shared heights, vertices on other edges,
+// collinear overlaps and crossings exactly at vertices.
+TEST(SweepRegionRandom, GridContoursWithDegenerateContacts) {
+  std::mt19937 random(11);
+  for (int sample = 0; sample < 60; ++sample) {
+    Polygons input(1 + sample % 4);
+    for (auto& contour : input) {
+      contour.resize(4 + random() % 5);
+      for (auto& p : contour) p = {static_cast<double>(random() % 5), static_cast<double>(random() % 5)};
+    }
+    for (TFillRule rule : {0, 1, 2, 3, 7}) {
+      for (std::int32_t mode : FinishedModes) {
+        Triangles out;
+        TriangulateSweep(out, rule, mode, input);
+        EXPECT_TRUE(CoversRegion(input, rule, out, RandomTolerance)) << "sample " << sample << " rule " << int(rule) << " mode " << mode;
+      }
+    }
+  }
+}
+
+class SweepCharacterSet : public testing::TestWithParam<std::int32_t> {};
+
+TEST_P(SweepCharacterSet, EveryGlyphOfFreeSans) {
+  static const auto glyphs = kelp::testing::LoadCharacterSetOutlines(kelp::testing::FreeSansPath());
+  ASSERT_EQ(glyphs.size(), 149u);
+  for (const auto& glyph : glyphs) {
+    if (glyph.contours.empty()) continue;
+    for (TFillRule rule : {0, 1}) {
+      Triangles out;
+      EXPECT_TRUE(TriangulateSweep(out, rule, GetParam(), glyph.contours));
+      const auto check = CheckTriangulationByUpwardWinding(glyph.contours, rule, out);
+      EXPECT_TRUE(check.Holds(RegionTolerance)) << "U+" << std::hex << glyph.code << ": " << check.Describe();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SweepCharacterSet, testing::ValuesIn(FinishedModes));
+
+struct BadCase {
+  const char* name;
+  Polygons input;
+};
+
+void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Huge = std::numeric_limits<double>::max();
+
+class SweepBadInput : public testing::TestWithParam<BadCase> {};
+
+// Only that the call ends and returns in every mode and rule; the sanitizers
+// watch memory and undefined behaviour.
+TEST_P(SweepBadInput, EndsAndReturns) {
+  for (TFillRule rule : {0, 1, 2, 3, 9}) {
+    for (std::int32_t mode : FinishedModes) {
+      Triangles out(2, Triangles::value_type{});
+      const bool result = TriangulateSweep(out, rule, mode, GetParam().input);
+      EXPECT_EQ(result, !out.empty());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SweepBadInput,
+    testing::Values(
+        BadCase{"NaNCorner", {{{0, 0}, {NaN, 1}, {1, 1}, {1, 0}}}},
+        BadCase{"AllNaN", {{{NaN, NaN}, {NaN, NaN}, {NaN, NaN}, {NaN, NaN}}}},
+        BadCase{"InfiniteCorner", {{{0, 0}, {Inf, 1}, {1, 1}, {1, 0}}}},
+        BadCase{"InfiniteHeights", {{{0, -Inf}, {1, Inf}, {2, -Inf}, {3, Inf}}}},
+        BadCase{"InfinitiesCrossing", {{{-Inf, -Inf}, {Inf, Inf}, {Inf, -Inf}, {-Inf, Inf}}}},
+        BadCase{"HugeCoordinates", {{{-Huge, -Huge}, {Huge, Huge}, {Huge, -Huge}, {-Huge, Huge}}}},
+        BadCase{"TinyCoordinates", {{{0, 0}, {1e-300, 1e-300}, {1e-300, 0}, {0, 1e-300}}}},
+        BadCase{"AllDuplicates", {{{1, 1}, {1, 1}, {1, 1}, {1, 1}}}},
+        BadCase{"DuplicateContours", {{{0, 0}, {1, 0}, {1, 1}}, {{0, 0}, {1, 0}, {1, 1}}}},
+        BadCase{"CollinearOverlap", {{{0, 0}, {4, 0}, {4, 1}, {0, 1}}, {{1, 0}, {3, 0}, {3, -1}, {1, -1}}}},
+        BadCase{"DoublingBack", {{{0, 0}, {2, 0}, {1, 0}, {3, 0}, {3, 1}}}},
+        BadCase{"ManyLinesThroughOnePoint",
+                {{{-1, -1}, {1, 1}, {1, -0.9}, {-1, 0.9}, {-1, -0.8}, {1, 0.8}, {0.7, -1}, {-0.7, 1}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Lines through nearly one point, whose crossings round to slightly different
+// places; the repeated splitting passes must still stop.
+TEST(SweepBadInputRandom, NearlyConcurrentLinesEnd) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> angle(0, std::numbers::pi);
+  std::uniform_real_distribution<double> jitter(-1e-9, 1e-9);
+  for (int sample = 0; sample < 20; ++sample) {
+    Polygons input(1);
+    for (int k = 0; k < 12; ++k) {
+      const double a = angle(random);
+      const double cx = jitter(random), cy = jitter(random);
+      input[0].push_back({cx + 10 * std::cos(a), cy + 10 * std::sin(a)});
+      input[0].push_back({cx - 10 * std::cos(a), cy - 10 * std::sin(a)});
+    }
+    for (std::int32_t mode : FinishedModes) {
+      Triangles out;
+      TriangulateSweep(out, 0, mode, input);
+      EXPECT_TRUE(CoversRegion(input, 0, out, RandomTolerance)) << "sample " << sample;
+    }
+  }
+}
+
+}  // namespace

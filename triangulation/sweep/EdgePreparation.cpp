@@ -1,0 +1,316 @@
+// Point store, scanline set and the edge list, from the contours to a set of
+// edges that never cross and each span one band.
+#include "triangulation/sweep/SweepInternal.hpp"
+
+#include <vector>
+
+namespace kelp::sweep {
+namespace {
+
+// Rounds for hashing only; values beyond the 64-bit range (and NaN) all land
+// in one bucket, equality is decided by the coordinates themselves.
+std::uint64_t HashInteger(double v) {
+  if (!(std::fabs(v) < 9.2e18)) return 0;
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(std::nearbyint(v)));
+}
+
+void LinkAfter(TTriangulatorState& state, TSweepEdge* anchor, TSweepEdge* e) {
+  e->prev = anchor;
+  e->next = anchor ? anchor->next : state.FirstEdge;
+  if (e->next)
+    e->next->prev = e;
+  else
+    state.LastEdge = e;
+  if (anchor)
+    anchor->next = e;
+  else
+    state.FirstEdge = e;
+}
+
+void LinkBefore(TTriangulatorState& state, TSweepEdge* anchor, TSweepEdge* e) {
+  LinkAfter(state, anchor->prev, e);
+}
+
+void UnlinkEdge(TTriangulatorState& state, TSweepEdge* e) {
+  if (e->prev)
+    e->prev->next = e->next;
+  else
+    state.FirstEdge = e->next;
+  if (e->next)
+    e->next->prev = e->prev;
+  else
+    state.LastEdge = e->prev;
+  e->prev = e->next = nullptr;
+}
+
+// Cuts e at P: e keeps its start and ends at P, the returned unlinked edge
+// runs on from P to e's old end, so both keep e's direction.
+TSweepEdge* SplitEdgeAt(TTriangulatorState& state, TSweepEdge* e, TStorePoint* P) {
+  TSweepEdge* rest = NewEdge(state, P, e->to, false);
+  e->to = P;
+  UpdateEdgeBounds(*e);
+  return rest;
+}
+
+// Copies a contour without the points that repeat their predecessor (the
+// first point's predecessor being the last point).
+void DropRepeatedPoints(const TKelpTriangulationPolygon& contour, std::vector<TKelpTriangulationPoint>& kept) {
+  kept.clear();
+  if (kept.capacity() < contour.size()) kept.reserve(2 * contour.size());
+  TKelpTriangulationPoint last = contour.back();
+  for (const TKelpTriangulationPoint& p : contour) {
+    if (ApproxEqual(p.x, last.x) && ApproxEqual(p.y, last.y)) continue;
+    kept.push_back(p);
+    last = p;
+  }
+}
+
+struct TCrossing {
+  double x;
+  double y;
+};
+
+bool NearEndPoint(double x, double y, const TStorePoint& p) { return ApproxEqual(x, p.x) && ApproxEqual(y, p.y); }
+
+// Where q and r cross, unless they are parallel, miss each other or meet at
+// an end point (of either).
+std::optional<TCrossing> InteriorCrossing(const TSweepEdge& q, const TSweepEdge& r) {
+  const TStorePoint &a = *q.from, &b = *q.to, &c = *r.from, &d = *r.to;
+  const double den = (d.y - c.y) * (b.x - a.x) - (b.y - a.y) * (d.x - c.x);
+  if (NearZero(den)) return std::nullopt;
+  const double t = ((d.x - c.x) * (a.y - c.y) - (d.y - c.y) * (a.x - c.x)) / den;
+  if (!(0 <= t && t <= 1)) return std::nullopt;
+  const double u = ((b.x - a.x) * (a.y - c.y) - (b.y - a.y) * (a.x - c.x)) / den;
+  if (!(0 <= u && u <= 1)) return std::nullopt;
+  const double X = a.x * (1 - t) + t * b.x;
+  const double Y = a.y * (1 - t) + t * b.y;
+  if (NearEndPoint(X, Y, a) || NearEndPoint(X, Y, b) || NearEndPoint(X, Y, c) || NearEndPoint(X, Y, d))
+    return std::nullopt;
+  return TCrossing{X, Y};
+}
+
+// One pass of SplitAtIntersections; the new edges come back as a chain
+// (linked through next, newest first).
+TSweepEdge* SplitCrossingsOnce(TTriangulatorState& state) {
+  TSweepEdge* chain = nullptr;
+  auto pushChain = [&](TSweepEdge* e) {
+    e->next = chain;
+    chain = e;
+  };
+  for (TSweepEdge* q = state.FirstEdge; q; q = q->next) {
+    for (TSweepEdge* r = q->next; r && r->ymin <= q->ymax; r = r->next) {
+      if (q->xmin > r->xmax || r->xmin > q->xmax) continue;
+      const auto crossing = InteriorCrossing(*q, *r);
+      if (!crossing) continue;
+      AddScanline(state, crossing->y);
+      TStorePoint* P = GetPoint(state, crossing->x, crossing->y);
+      pushChain(SplitEdgeAt(state, q, P));
+      pushChain(SplitEdgeAt(state, r, P));
+    }
+  }
+  return chain;
+}
+
+// Passes of SplitAtIntersections allowed before giving up. Exact arithmetic
+// needs at most one pass per crossing on the most crossed edge (each pass
+// splits every edge at least once when it can), so this is far above any
+// honest input; it stops rounding from feeding itself forever.
+std::size_t CrossingPassLimit(const TTriangulatorState& state) {
+  std::size_t edges = 0;
+  for (const TSweepEdge* e = state.FirstEdge; e; e = e->next) ++edges;
+  return 2 * edges + 16;
+}
+
+// The lowest scanline that might lie inside an edge starting at height y.
+TScanline StartScanline(const TScanlineSet& set, double y) {
+  auto it = set.upper_bound(y);
+  if (it != set.begin()) --it;
+  return it;
+}
+
+struct TEdgeEnds {
+  TStorePoint* lo;
+  TStorePoint* hi;
+};
+
+TEdgeEnds EndsOf(const TSweepEdge& e) {
+  if (e.from->y < e.to->y) return {e.from, e.to};
+  if (e.to->y < e.from->y) return {e.to, e.from};
+  return {e.to, e.from};
+}
+
+// Splits p at every scanline strictly inside it (the pieces after p are
+// inserted next to it); true when it split at least once.
+bool SplitEdgeAtScanlines(TTriangulatorState& state, TSweepEdge* p) {
+  bool changed = false;
+  TEdgeEnds ends = EndsOf(*p);
+  const TScanline start = StartScanline(state.Scanlines, ends.lo->y);
+  TScanline n = start;
+  while (n != state.Scanlines.end() && *n < ends.hi->y) {
+    const double lo = ends.lo->y, hi = ends.hi->y, y = *n;
+    if (lo < hi && lo < y && y < hi && !ExactEqual(y, lo) && !ExactEqual(y, hi)) {
+      const double x = Lerp(ends.lo->x, ends.hi->x, (y - lo) / (hi - lo));
+      TSweepEdge* rest = SplitEdgeAt(state, p, GetPoint(state, x, y));
+      InsertEdgeNear(state, p, rest);
+      changed = true;
+      ends = EndsOf(*p);
+      n = start;
+      continue;
+    }
+    ++n;
+  }
+  return changed;
+}
+
+}  // namespace
+
+std::int32_t PointHash(double x, double y) {
+  const std::uint64_t h = (HashInteger(x) * 73856093u) ^ (HashInteger(y) * 19349663u);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(h));
+}
+
+TStorePoint* GetPoint(TTriangulatorState& state, double x, double y) {
+  const std::int32_t h = PointHash(x, y);
+  TStorePoint*& bucket = (*state.Buckets)[static_cast<std::uint32_t>(h) & 255u];
+  for (TStorePoint* p = bucket; p; p = p->bucketNext)
+    if (p->hash == h && ExactEqual(p->x, x) && ExactEqual(p->y, y)) return p;
+  TStorePoint* p = state.Arena.ArenaAlloc<TStorePoint>();
+  p->bucketNext = bucket;
+  p->hash = h;
+  p->x = x;
+  p->y = y;
+  bucket = p;
+  return p;
+}
+
+TScanline AddScanline(TTriangulatorState& state, double y) { return state.Scanlines.insert(y).first; }
+
+TSweepEdge* NewEdge(TTriangulatorState& state, TStorePoint* from, TStorePoint* to, bool linked) {
+  TSweepEdge* e = state.Arena.ArenaAlloc<TSweepEdge>();
+  e->from = from;
+  e->to = to;
+  UpdateEdgeBounds(*e);
+  if (linked) AppendEdge(state, e);
+  return e;
+}
+
+void UpdateEdgeBounds(TSweepEdge& e) {
+  e.xmin = Min(e.to->x, e.from->x);
+  e.xmax = Max(e.to->x, e.from->x);
+  e.ymin = Min(e.to->y, e.from->y);
+  e.ymax = Max(e.to->y, e.from->y);
+}
+
+int CompareEdges(const TSweepEdge& a, const TSweepEdge& b) {
+  if (!ApproxEqual(a.ymin, b.ymin)) return Sign(a.ymin - b.ymin);
+  if (!ApproxEqual(a.xmin, b.xmin)) return Sign(a.xmin - b.xmin);
+  if (!ApproxEqual(a.xmax, b.xmax)) return Sign(a.xmax - b.xmax);
+  return Sign(a.ymax - b.ymax);
+}
+
+void AppendEdge(TTriangulatorState& state, TSweepEdge* e) { LinkAfter(state, state.LastEdge, e); }
+
+void InsertEdgeNear(TTriangulatorState& state, TSweepEdge* p, TSweepEdge* e) {
+  if (CompareEdges(*p, *e) > 0)
+    LinkBefore(state, p, e);
+  else
+    LinkAfter(state, p, e);
+}
+
+void BuildEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input) {
+  std::vector<TKelpTriangulationPoint> kept;
+  for (const TKelpTriangulationPolygon& contour : input) {
+    if (contour.empty()) continue;
+    DropRepeatedPoints(contour, kept);
+    if (kept.size() < 3) continue;
+    TStorePoint* P = GetPoint(state, kept.back().x, kept.back().y);
+    AddScanline(state, kept.back().y);
+    for (const TKelpTriangulationPoint& c : kept) {
+      AddScanline(state, c.y);
+      TStorePoint* Q = GetPoint(state, c.x, c.y);
+      NewEdge(state, P, Q, true);
+      P = Q;
+    }
+  }
+}
+
+void SortEdges(TTriangulatorState& state) {
+  TSweepEdge* list = state.FirstEdge;
+  if (!list) return;
+  for (std::size_t width = 1;; width *= 2) {
+    TSweepEdge* p = list;
+    TSweepEdge* tail = nullptr;
+    list = nullptr;
+    std::size_t merges = 0;
+    auto take = [&](TSweepEdge* e) {
+      e->prev = tail;
+      if (tail)
+        tail->next = e;
+      else
+        list = e;
+      tail = e;
+    };
+    while (p) {
+      ++merges;
+      TSweepEdge* q = p;
+      std::size_t psize = 0;
+      for (; psize < width && q; ++psize) q = q->next;
+      std::size_t qsize = width;
+      while (psize > 0 || (qsize > 0 && q)) {
+        TSweepEdge* e;
+        if (psize == 0) {
+          e = q, q = q->next, --qsize;
+        } else if (qsize == 0 || !q || CompareEdges(*p, *q) <= 0) {
+          e = p, p = p->next, --psize;
+        } else {
+          e = q, q = q->next, --qsize;
+        }
+        take(e);
+      }
+      p = q;
+    }
+    tail->next = nullptr;
+    state.FirstEdge = list;
+    state.LastEdge = tail;
+    if (merges <= 1) return;
+  }
+}
+
+void ResortEdges(TTriangulatorState& state) {
+  TSweepEdge* r = state.FirstEdge ? state.FirstEdge->next : nullptr;
+  while (r) {
+    TSweepEdge* following = r->next;
+    if (r->prev && CompareEdges(*r->prev, *r) > 0) {
+      TSweepEdge* anchor = r->prev;
+      while (anchor && CompareEdges(*anchor, *r) > 0) anchor = anchor->prev;
+      UnlinkEdge(state, r);
+      LinkAfter(state, anchor, r);
+    }
+    r = following;
+  }
+}
+
+void SplitAtIntersections(TTriangulatorState& state) {
+  const std::size_t passLimit = CrossingPassLimit(state);
+  for (std::size_t pass = 0; pass < passLimit; ++pass) {
+    TSweepEdge* chain = SplitCrossingsOnce(state);
+    if (!chain) return;
+    while (chain) {
+      TSweepEdge* following = chain->next;
+      AppendEdge(state, chain);
+      chain = following;
+    }
+    ResortEdges(state);
+  }
+}
+
+void SplitAtScanlines(TTriangulatorState& state) {
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (TSweepEdge* p = state.FirstEdge; p; p = p->next) changed |= SplitEdgeAtScanlines(state, p);
+    ResortEdges(state);
+  }
+}
+
+}  // namespace kelp::sweep

@@ -1,0 +1,148 @@
+// Joins trapezoids that continue each other straight across a whole side,
+// and triangle pairs whose union is a triangle.
+#include "triangulation/sweep/SweepInternal.hpp"
+
+namespace kelp::sweep {
+namespace {
+
+constexpr std::int32_t NextCorner[3] = {1, 2, 0};
+constexpr std::int32_t ThirdCorner[3][3] = {{-1, 2, 1}, {2, -1, 0}, {1, 0, -1}};
+
+bool Same(const TStorePoint* p, const TStorePoint* q) { return SamePoint(*p, *q); }
+
+bool Straight(const TStorePoint* p, const TStorePoint* q, const TStorePoint* r, const TStorePoint* s) {
+  return SameDirection(*p, *q, *r, *s);
+}
+
+// Everything the two merge walks differ in.
+struct TQuadRecords {
+  using TRecord = TQuad;
+  static TRecord* First(TTriangulatorState& s) { return s.FirstQuad; }
+  static TBoxTree& Tree(TTriangulatorState& s) { return *s.QuadTree; }
+  static bool TryMerge(TRecord& a, const TRecord& b) { return TryMergeQuads(a, b); }
+  static void Free(TTriangulatorState& s, TRecord* r) { FreeQuad(s, r); }
+  static void UpdateBounds(TRecord& r) { UpdateQuadBounds(r); }
+};
+
+struct TTriangleRecords {
+  using TRecord = TTriangleNode;
+  static TRecord* First(TTriangulatorState& s) { return s.FirstTriangle; }
+  static TBoxTree& Tree(TTriangulatorState& s) { return *s.TriangleTree; }
+  static bool TryMerge(TRecord& a, const TRecord& b) { return TryMergeTriangles(a, b); }
+  static void Free(TTriangulatorState& s, TRecord* r) { FreeTriangleNode(s, r); }
+  static void UpdateBounds(TRecord& r) { UpdateTriangleBounds(r); }
+};
+
+// Absorbs into A every record its box tree offers that A can take, querying
+// afresh after each merge since A's box has grown.
+template <class TRecords>
+void AbsorbNeighbours(TTriangulatorState& state, typename TRecords::TRecord* A) {
+  using TRecord = typename TRecords::TRecord;
+  TBoxTree& tree = TRecords::Tree(state);
+  for (;;) {
+    TRecord* absorbed = nullptr;
+    TreeQuery(tree, TBox{A->minx, A->miny, A->maxx, A->maxy}, [&](std::int32_t leaf) {
+      auto* B = static_cast<TRecord*>(tree.nodes[leaf].payload);
+      if (B == A || !TRecords::TryMerge(*A, *B)) return false;
+      absorbed = B;
+      return true;
+    });
+    if (!absorbed) return;
+    TreeRemove(tree, absorbed->proxy);
+    TRecords::Free(state, absorbed);
+    TRecords::UpdateBounds(*A);
+    TreeDetach(tree, A->proxy);
+    tree.nodes[A->proxy].box = {A->minx - 1, A->miny - 1, A->maxx + 1, A->maxy + 1};
+    TreeAttach(tree, A->proxy);
+  }
+}
+
+template <class TRecords>
+void MergeRecords(TTriangulatorState& state) {
+  for (auto* A = TRecords::First(state); A; A = A->next) AbsorbNeighbours<TRecords>(state, A);
+}
+
+struct TTriangleContact {
+  std::int32_t sharedCorners = 0;
+  std::int32_t e1 = -1, e2 = -1;  // B's shared edge
+  std::int32_t c1 = -1, c2 = -1;  // the straight vertex in A and in B
+};
+
+// Records for edge i of A against edge j of B what they have in common;
+// false when the triangles share all three corners.
+bool NoteContact(const TStorePoint* const a[3], const TStorePoint* const b[3], std::int32_t i, std::int32_t j,
+                 TTriangleContact& contact) {
+  const std::int32_t ni = NextCorner[i], nj = NextCorner[j];
+  if (Same(a[i], b[j]) && ++contact.sharedCorners == 3) return false;
+  if ((Same(a[i], b[j]) && Same(a[ni], b[nj])) || (Same(a[i], b[nj]) && Same(a[ni], b[j]))) {
+    contact.e1 = j;
+    contact.e2 = nj;
+  } else if (Same(a[ni], b[j]) && Straight(a[i], a[ni], b[j], b[nj])) {
+    contact.c1 = ni, contact.c2 = j;
+  } else if (Same(a[ni], b[nj]) && Straight(a[i], a[ni], b[nj], b[j])) {
+    contact.c1 = ni, contact.c2 = nj;
+  } else if (Same(a[i], b[j]) && Straight(a[ni], a[i], b[j], b[nj])) {
+    contact.c1 = i, contact.c2 = j;
+  } else if (Same(a[i], b[nj]) && Straight(a[ni], a[i], b[nj], b[j])) {
+    contact.c1 = i, contact.c2 = nj;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TryMergeQuads(TQuad& A, const TQuad& B) {
+  if (Same(A.P3, B.P0) && Same(A.P2, B.P1) && Straight(A.P0, A.P3, B.P0, B.P3) && Straight(A.P1, A.P2, B.P1, B.P2)) {
+    A.P3 = B.P3, A.P2 = B.P2;
+    return true;
+  }
+  if (Same(A.P0, B.P3) && Same(A.P1, B.P2) && Straight(A.P3, A.P0, B.P3, B.P0) && Straight(A.P2, A.P1, B.P2, B.P1)) {
+    A.P0 = B.P0, A.P1 = B.P1;
+    return true;
+  }
+  if (Same(A.P1, B.P0) && Same(A.P2, B.P3) && Straight(A.P0, A.P1, B.P0, B.P1) && Straight(A.P3, A.P2, B.P3, B.P2)) {
+    A.P1 = B.P1, A.P2 = B.P2;
+    return true;
+  }
+  if (Same(A.P0, B.P1) && Same(A.P3, B.P2) && Straight(A.P1, A.P0, B.P1, B.P0) && Straight(A.P2, A.P3, B.P2, B.P3)) {
+    A.P0 = B.P0, A.P3 = B.P3;
+    return true;
+  }
+  return false;
+}
+
+bool TryMergeTriangles(TTriangleNode& A, const TTriangleNode& B) {
+  if (&A == &B) return false;
+  const TStorePoint* const a[3] = {A.P0, A.P1, A.P2};
+  const TStorePoint* const b[3] = {B.P0, B.P1, B.P2};
+  TTriangleContact contact;
+  for (std::int32_t i = 0; i < 3; ++i)
+    for (std::int32_t j = 0; j < 3; ++j)
+      if (!NoteContact(a, b, i, j, contact)) return false;
+  if (contact.sharedCorners != 2 || contact.e1 < 0 || contact.c1 < 0) return false;
+  // The straight vertex must be an end of the shared edge; B's far corner
+  // then replaces it in A.
+  std::int32_t k;
+  if (contact.c2 == contact.e1)
+    k = ThirdCorner[contact.c2][contact.e2];
+  else if (contact.c2 == contact.e2)
+    k = ThirdCorner[contact.c2][contact.e1];
+  else
+    return false;
+  if (k < 0) return false;
+  TStorePoint* corners[3] = {B.P0, B.P1, B.P2};
+  TStorePoint** target = contact.c1 == 0 ? &A.P0 : (contact.c1 == 1 ? &A.P1 : &A.P2);
+  *target = corners[k];
+  return true;
+}
+
+void MergeQuads(TTriangulatorState& state) { MergeRecords<TQuadRecords>(state); }
+
+void MergeTriangleNodes(TTriangulatorState& state) { MergeRecords<TTriangleRecords>(state); }
+
+void EmitTriangleNodes(TTriangulatorState& state) {
+  for (const TTriangleNode* t = state.FirstTriangle; t; t = t->next)
+    state.Emitter.AddTriangle({t->P0->x, t->P0->y}, {t->P1->x, t->P1->y}, {t->P2->x, t->P2->y});
+}
+
+}  // namespace kelp::sweep

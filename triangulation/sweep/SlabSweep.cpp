@@ -1,0 +1,191 @@
+// Bands between consecutive scanlines become trapezoids; trapezoids become
+// triangles; every triangle leaves through PutTriangle.
+#include "triangulation/sweep/SweepInternal.hpp"
+
+namespace kelp::sweep {
+namespace {
+
+// The record lists (trapezoids, triangle nodes) are twins; one pair of link
+// helpers serves both.
+template <class TRecord>
+void AppendRecord(TRecord*& first, TRecord*& last, TRecord* r) {
+  r->prev = last;
+  r->next = nullptr;
+  if (last)
+    last->next = r;
+  else
+    first = r;
+  last = r;
+}
+
+template <class TRecord>
+void UnlinkRecord(TRecord*& first, TRecord*& last, TRecord* r) {
+  if (r->prev)
+    r->prev->next = r->next;
+  else
+    first = r->next;
+  if (r->next)
+    r->next->prev = r->prev;
+  else
+    last = r->prev;
+}
+
+// Box of a record's bounds grown by 1 on every side: the neighbours that may
+// merge with it then overlap it in the tree.
+template <class TRecord>
+TBox GrownBounds(const TRecord& r) {
+  return {r.minx - 1, r.miny - 1, r.maxx + 1, r.maxy + 1};
+}
+
+// Twice the signed area of p, q, r (positive counter-clockwise).
+double TwiceArea(const TStorePoint& p, const TStorePoint& q, const TStorePoint& r) {
+  auto C = [](const TStorePoint& a, const TStorePoint& b) { return a.x * b.y - a.y * b.x; };
+  return C(p, q) + C(q, r) + C(r, p);
+}
+
+// Lower and upper end of an edge (from first unless it runs downwards).
+void EdgeEnds(const TSweepEdge& e, TStorePoint*& lower, TStorePoint*& upper) {
+  if (e.from->y < e.to->y) {
+    lower = e.from;
+    upper = e.to;
+  } else {
+    lower = e.to;
+    upper = e.from;
+  }
+}
+
+void AddQuad(TTriangulatorState& state, const TSweepEdge& left, const TSweepEdge& right) {
+  TQuad* q = NewQuad(state);
+  EdgeEnds(left, q->P0, q->P3);
+  EdgeEnds(right, q->P1, q->P2);
+  UpdateQuadBounds(*q);
+  q->proxy = TreeAdd(*state.QuadTree, GrownBounds(*q), q);
+}
+
+}  // namespace
+
+TQuad* NewQuad(TTriangulatorState& state) {
+  TQuad* q = state.Arena.ArenaAlloc<TQuad>();
+  AppendRecord(state.FirstQuad, state.LastQuad, q);
+  return q;
+}
+
+void FreeQuad(TTriangulatorState& state, TQuad* q) {
+  UnlinkRecord(state.FirstQuad, state.LastQuad, q);
+  state.Arena.ArenaFree(q);
+}
+
+void UpdateQuadBounds(TQuad& q) {
+  q.minx = Min(Min(q.P0->x, q.P1->x), Min(q.P2->x, q.P3->x));
+  q.miny = Min(Min(q.P0->y, q.P1->y), Min(q.P2->y, q.P3->y));
+  q.maxx = Max(Max(q.P0->x, q.P1->x), Max(q.P2->x, q.P3->x));
+  q.maxy = Max(Max(q.P0->y, q.P1->y), Max(q.P2->y, q.P3->y));
+}
+
+TTriangleNode* NewTriangleNode(TTriangulatorState& state) {
+  TTriangleNode* t = state.Arena.ArenaAlloc<TTriangleNode>();
+  AppendRecord(state.FirstTriangle, state.LastTriangle, t);
+  return t;
+}
+
+void FreeTriangleNode(TTriangulatorState& state, TTriangleNode* t) {
+  UnlinkRecord(state.FirstTriangle, state.LastTriangle, t);
+  state.Arena.ArenaFree(t);
+}
+
+void UpdateTriangleBounds(TTriangleNode& t) {
+  t.minx = Min(Min(t.P0->x, t.P1->x), t.P2->x);
+  t.miny = Min(Min(t.P0->y, t.P1->y), t.P2->y);
+  t.maxx = Max(Max(t.P0->x, t.P1->x), t.P2->x);
+  t.maxy = Max(Max(t.P0->y, t.P1->y), t.P2->y);
+}
+
+bool IsFilled(TFillRule fillRule, std::int32_t winding) {
+  switch (fillRule) {
+    case FillNonZero: return winding != 0;
+    case FillPositive: return winding > 0;
+    case FillNegative: return winding < 0;
+    default: return winding >= 2 || winding <= -2;
+  }
+}
+
+void SweepSlabs(TTriangulatorState& state) {
+  TSweepEdge* e = state.FirstEdge;
+  const TScanlineSet& lines = state.Scanlines;
+  if (lines.empty()) return;
+  for (auto prev = lines.begin(), cur = std::next(prev); cur != lines.end(); prev = cur, ++cur) {
+    while (e && e->ymin < *prev) e = e->next;
+    SweepBand(state, e, *prev, *cur);
+  }
+}
+
+void SweepBand(TTriangulatorState& state, TSweepEdge* e, double y0, double y1) {
+  const TSweepEdge* left = nullptr;
+  std::int32_t winding = 0;
+  bool inside = false;
+  for (const TSweepEdge* n = e; n && n->ymin < y1; n = n->next) {
+    if (!(n->ymin < n->ymax && n->ymin < y1 && n->ymax > y0)) continue;
+    if (left) {
+      bool filled;
+      if (state.FillRule == FillEvenOdd) {
+        inside = !inside;
+        filled = inside;
+      } else {
+        // Written so that an unordered comparison counts as running down.
+        winding += (left->from->y <= left->to->y) ? 1 : -1;
+        filled = IsFilled(state.FillRule, winding);
+      }
+      if (filled) AddQuad(state, *left, *n);
+    }
+    left = n;
+  }
+}
+
+void OrderQuadDiagonal(TQuad& q) {
+  const bool first = TwiceArea(*q.P0, *q.P1, *q.P2) < 0;
+  const bool second = TwiceArea(*q.P0, *q.P2, *q.P3) < 0;
+  if (first && second) return;
+  if (first != second) {
+    const bool third = TwiceArea(*q.P0, *q.P1, *q.P3) < 0;
+    if (first)
+      std::swap(third ? q.P2 : q.P0, q.P3);
+    else
+      std::swap(third ? q.P1 : q.P0, third ? q.P2 : q.P1);
+    return;
+  }
+  std::swap(q.P0, q.P2);
+}
+
+void SplitQuads(TTriangulatorState& state) {
+  for (TQuad* q = state.FirstQuad; q;) {
+    TQuad* following = q->next;
+    OrderQuadDiagonal(*q);
+    PutTriangle(state, q->P0, q->P1, q->P2);
+    PutTriangle(state, q->P0, q->P2, q->P3);
+    FreeQuad(state, q);
+    q = following;
+  }
+}
+
+void PutTriangle(TTriangulatorState& state, TStorePoint* a, TStorePoint* b, TStorePoint* c) {
+  if (!state.MergeTriangles) {
+    state.Emitter.AddTriangle({a->x, a->y}, {b->x, b->y}, {c->x, c->y});
+    return;
+  }
+  TTriangleNode* t = NewTriangleNode(state);
+  t->P0 = a;
+  t->P1 = b;
+  t->P2 = c;
+  UpdateTriangleBounds(*t);
+  t->proxy = TreeAdd(*state.TriangleTree, GrownBounds(*t), t);
+}
+
+void PutTriangle(TTriangulatorState& state, double ax, double ay, double bx, double by, double cx, double cy) {
+  if (!state.MergeTriangles) {
+    state.Emitter.AddTriangle({ax, ay}, {bx, by}, {cx, cy});
+    return;
+  }
+  PutTriangle(state, GetPoint(state, ax, ay), GetPoint(state, bx, by), GetPoint(state, cx, cy));
+}
+
+}  // namespace kelp::sweep

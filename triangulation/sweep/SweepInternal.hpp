@@ -1,0 +1,266 @@
+// Internals of the slab-sweep triangulator (TriangulateSweep).
+//
+// One TTriangulatorState lives for one call and owns everything: a block
+// arena for every record (store points, edges, trapezoids, triangle nodes,
+// ring polygons), the 256-bucket point store, the ordered set of scanline
+// heights and the two box trees. All of it is released when the state dies,
+// also when an exception passes through.
+//
+// Between the steps:
+//   after BuildEdges        every contour (duplicates dropped) is a closed
+//                           chain of edges on shared store points;
+//   after SortEdges         the edge list is ordered by CompareEdges;
+//   after SplitAtIntersections no two edges cross at interior points (collinear
+//                           overlaps stay as they are);
+//   after SplitAtScanlines  every non-horizontal edge spans exactly one band
+//                           between consecutive scanline heights;
+//   after SweepSlabs        the filled spans of every band are trapezoids
+//                           (P0 lower left, P1 lower right, P2 upper right,
+//                           P3 upper left), each a leaf of the quad tree.
+// Winding: crossing an edge that runs towards increasing y adds +1, so a
+// clockwise contour (y up) has winding +1 inside.
+#pragma once
+
+#include "triangulation/KelpTriangulation.hpp"
+#include "triangulation/KelpTriangulationShared.hpp"
+#include "triangulation/sweep/BoxTree.hpp"
+#include "triangulation/sweep/SweepNumeric.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <memory_resource>
+#include <new>
+#include <optional>
+#include <set>
+#include <type_traits>
+
+namespace kelp::sweep {
+
+struct TBlockHeader {
+  TBlockHeader* prev;
+  TBlockHeader* next;
+};
+
+// Block allocator: every record begins with a TBlockHeader and sits on one
+// allocation list, so the whole list goes in one sweep at the end of a call.
+class TArena {
+ public:
+  TArena() = default;
+  TArena(const TArena&) = delete;
+  TArena& operator=(const TArena&) = delete;
+  ~TArena() { ArenaFreeAll(); }
+
+  // A zero-filled record appended to the allocation list.
+  template <class TRecord>
+  TRecord* ArenaAlloc() {
+    static_assert(std::is_standard_layout_v<TRecord> && std::is_trivially_destructible_v<TRecord>);
+    void* memory = pool_.allocate(sizeof(TRecord), alignof(TRecord));
+    TRecord* record = ::new (memory) TRecord{};
+    Link(&record->header);
+    return record;
+  }
+
+  template <class TRecord>
+  void ArenaFree(TRecord* record) {
+    Unlink(&record->header);
+    pool_.deallocate(record, sizeof(TRecord), alignof(TRecord));
+  }
+
+  void ArenaFreeAll();
+
+  std::size_t BlockCount() const;
+
+ private:
+  void Link(TBlockHeader* block);
+  void Unlink(TBlockHeader* block);
+
+  std::pmr::unsynchronized_pool_resource pool_;
+  TBlockHeader* first_ = nullptr;
+  TBlockHeader* last_ = nullptr;
+};
+
+struct TStorePoint {
+  TBlockHeader header;
+  TStorePoint* bucketNext;
+  std::int32_t hash;
+  double x;
+  double y;
+};
+
+struct TSweepEdge {
+  TBlockHeader header;
+  TSweepEdge* prev;
+  TSweepEdge* next;
+  TStorePoint* from;
+  TStorePoint* to;
+  double xmin, xmax, ymin, ymax;
+};
+
+struct TRingPolygon;
+
+struct TQuad {
+  TBlockHeader header;
+  TQuad* prev;
+  TQuad* next;
+  TStorePoint* P0;
+  TStorePoint* P1;
+  TStorePoint* P2;
+  TStorePoint* P3;
+  std::int32_t proxy;
+  double minx, miny, maxx, maxy;
+  TRingPolygon* ring;
+};
+
+struct TTriangleNode {
+  TBlockHeader header;
+  TTriangleNode* prev;
+  TTriangleNode* next;
+  TStorePoint* P0;
+  TStorePoint* P1;
+  TStorePoint* P2;
+  std::int32_t proxy;
+  double minx, miny, maxx, maxy;
+};
+
+struct TRingVertex {
+  TBlockHeader header;
+  double x;
+  double y;
+  TRingVertex* prev;
+  TRingVertex* next;
+  TRingVertex* neighbour;
+  double alpha;
+  std::int32_t entry;
+  std::int32_t intersection;
+  std::int32_t visited;
+};
+
+struct TRingPolygon {
+  TBlockHeader header;
+  TRingPolygon* prev;
+  TRingPolygon* next;
+  TRingVertex* first;
+  std::int32_t count;
+};
+
+struct TRingPolygonList {
+  TBlockHeader header;
+  TRingPolygon* first;
+  TRingPolygon* last;
+  std::int32_t count;
+};
+
+// Heights ordered numerically; NaN sorts above everything so the order stays
+// strict and weak, and equal heights (0 and -0 too) are one scanline.
+struct THeightOrder {
+  bool operator()(double a, double b) const {
+    if (std::isnan(a)) return false;
+    return std::isnan(b) || a < b;
+  }
+};
+using TScanlineSet = std::set<double, THeightOrder>;
+using TScanline = TScanlineSet::const_iterator;
+
+using TPointBuckets = std::array<TStorePoint*, 256>;
+
+enum class TTrapezoidMode : std::int32_t {
+  Split = 0,
+  MergeThenSplit = 1,
+  MergeThenSplitThenFuse = 2,
+  RingPolygons = 3,
+  RingPolygonsThenFuse = 4,
+};
+
+TTrapezoidMode ClampMode(std::int32_t mergeMode);
+
+struct TTriangulatorState {
+  TTriangulatorState(TKelpTriangulationTriangles& output, TFillRule fillRule, TTrapezoidMode mode);
+
+  TTriangleEmitter Emitter;  // the caller's OutputTriangles and Count
+  TFillRule FillRule;
+  TTrapezoidMode MergeMode;
+  bool MergeTriangles;
+
+  TArena Arena;
+  std::unique_ptr<TPointBuckets> Buckets;
+  TSweepEdge* FirstEdge = nullptr;
+  TSweepEdge* LastEdge = nullptr;
+  TScanlineSet Scanlines;
+  TQuad* FirstQuad = nullptr;
+  TQuad* LastQuad = nullptr;
+  TTriangleNode* FirstTriangle = nullptr;
+  TTriangleNode* LastTriangle = nullptr;
+  std::optional<TBoxTree> QuadTree;
+  std::optional<TBoxTree> TriangleTree;
+};
+
+// Point store and scanline set.
+TStorePoint* GetPoint(TTriangulatorState& state, double x, double y);
+std::int32_t PointHash(double x, double y);
+TScanline AddScanline(TTriangulatorState& state, double y);
+
+// Edge list.
+TSweepEdge* NewEdge(TTriangulatorState& state, TStorePoint* from, TStorePoint* to, bool linked);
+void UpdateEdgeBounds(TSweepEdge& e);
+int CompareEdges(const TSweepEdge& a, const TSweepEdge& b);
+void AppendEdge(TTriangulatorState& state, TSweepEdge* e);
+void InsertEdgeNear(TTriangulatorState& state, TSweepEdge* p, TSweepEdge* e);
+void BuildEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input);
+void SortEdges(TTriangulatorState& state);
+void ResortEdges(TTriangulatorState& state);
+void SplitAtIntersections(TTriangulatorState& state);
+void SplitAtScanlines(TTriangulatorState& state);
+
+// Trapezoids and triangles.
+TQuad* NewQuad(TTriangulatorState& state);
+void FreeQuad(TTriangulatorState& state, TQuad* q);
+void UpdateQuadBounds(TQuad& q);
+TTriangleNode* NewTriangleNode(TTriangulatorState& state);
+void FreeTriangleNode(TTriangulatorState& state, TTriangleNode* t);
+void UpdateTriangleBounds(TTriangleNode& t);
+bool IsFilled(TFillRule fillRule, std::int32_t winding);
+void SweepSlabs(TTriangulatorState& state);
+void SweepBand(TTriangulatorState& state, TSweepEdge* e, double y0, double y1);
+void OrderQuadDiagonal(TQuad& q);
+void SplitQuads(TTriangulatorState& state);
+void PutTriangle(TTriangulatorState& state, TStorePoint* a, TStorePoint* b, TStorePoint* c);
+void PutTriangle(TTriangulatorState& state, double ax, double ay, double bx, double by, double cx, double cy);
+
+// Merging.
+bool TryMergeQuads(TQuad& A, const TQuad& B);
+bool TryMergeTriangles(TTriangleNode& A, const TTriangleNode& B);
+void MergeQuads(TTriangulatorState& state);
+void MergeTriangleNodes(TTriangulatorState& state);
+void EmitTriangleNodes(TTriangulatorState& state);
+
+// Ring polygons (modes 3 and 4).
+TRingPolygon* NewRingPolygon(TTriangulatorState& state);
+TRingVertex* NewRingVertex(TTriangulatorState& state, double x, double y);
+void AppendVertex(TRingPolygon& polygon, TRingVertex* v);
+void RemoveRingVertex(TTriangulatorState& state, TRingPolygon& polygon, TRingVertex* q);
+void FreeRingPolygon(TTriangulatorState& state, TRingPolygon* polygon);
+TRingPolygonList* NewRingPolygonList(TTriangulatorState& state);
+void AppendPolygon(TRingPolygonList& list, TRingPolygon* polygon);
+void FreeRingPolygonList(TTriangulatorState& state, TRingPolygonList* list);
+bool IsSimpleContour(const TKelpTriangulationPolygon& contour);
+void SimplifyRing(TTriangulatorState& state, TRingPolygon& polygon);
+void TriangulateRing(TTriangulatorState& state, TRingPolygon& polygon);
+void TriangulateRings(TTriangulatorState& state, TRingPolygonList& list);
+
+// Fusing trapezoids into ring polygons (modes 3 and 4).
+TRingPolygonList* FuseQuads(TTriangulatorState& state);
+bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& other);
+TRingPolygon* CopyRing(TTriangulatorState& state, const TRingPolygon& polygon);
+void RemoveDuplicateVertices(TTriangulatorState& state, TRingPolygon& polygon);
+double PointSegmentDistance(double px, double py, double ax, double ay, double bx, double by);
+bool Touches(const TRingPolygon& A, const TRingPolygon& B);
+bool CrossesProperly(const TRingPolygon& A, const TRingPolygon& B);
+bool PointInRing(double px, double py, const TRingPolygon& ring);
+TRingPolygonList* UnionRings(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B);
+
+// The whole call after the input check; the single-triangle shortcut included.
+bool Triangulate(TKelpTriangulationTriangles& output, TFillRule fillRule, std::int32_t mergeMode,
+                 const TKelpTriangulationPolygons& input);
+
+}  // namespace kelp::sweep
