@@ -220,7 +220,9 @@ void T3D_Glyph::Triangulate_front(std::uint8_t Mode) {
 }
 
 void T3D_Glyph::Add_back_faces() {
-  Solid_triangles.reserve(2 * Front_triangles.size());
+  std::size_t polygon_points = 0;
+  for (const TGlyph_polygon& polygon : Polygons) polygon_points += polygon.Points.size();
+  Solid_triangles.reserve(2 * Front_triangles.size() + 2 * polygon_points);
   for (const TDreieck& front : Front_triangles) {
     Solid_triangles.push_back(Triangle_with_normal(front.P1, front.P2, front.P3));
     Solid_triangles.push_back(
