@@ -1,9 +1,39 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the program. Until the window
-# program exists this runs the triangulation benchmark.
+# Installs what is missing, builds the program and starts it.
+# Without a display (DISPLAY unset) it runs the program under Xvfb instead,
+# saves a screenshot of the window as screenshot.png after about two
+# seconds, says where it is, and stops.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
 build=${KELP_BUILD_DIR:-$root/build}
-exec "$build/bench/triangulation_bench" "$@"
+cmake -S "$root" -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target kelp_glyphs
+program="$build/app/kelp_glyphs"
+
+if [[ -n "${DISPLAY:-}" ]]; then
+  exec "$program"
+fi
+
+screenshot="$root/screenshot.png"
+rm -f "$screenshot"
+echo "No DISPLAY: running the program under Xvfb for a screenshot."
+# xcb, so that the window lands on Xvfb even inside a Wayland session.
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+  set -u
+  "$1" & pid=$!
+  sleep 2
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"; echo "The program ended before its window could be grabbed (exit code $?)." >&2; exit 1
+  fi
+  window=$(xwininfo -root -tree | awk "/\"Kelp glyphs\": \\(/ { print \$1; exit }")
+  status=0
+  if [[ -z "$window" ]]; then
+    echo "The program shows no window." >&2; status=1
+  else
+    import -window "$window" "$2" || status=1
+  fi
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  exit "$status"
+' run-sh "$program" "$screenshot"
+echo "Screenshot of the window: $screenshot"
