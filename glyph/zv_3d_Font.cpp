@@ -47,7 +47,7 @@ void Insert_implied_on_curve_points(TGlyph_polygon& contour) {
 void Begin_on_curve(TGlyph_polygon& contour) {
   if (contour.Points.empty()) return;
   if (!Has_on_curve_point(contour)) Insert_implied_on_curve_points(contour);
-  while (contour.Points.front().Control == 1) contour.Rotate_start();
+  while (contour.Points.front().Control != 0) contour.Rotate_start();
 }
 
 // Copies of the points with the implied on-curve midpoint between every two

@@ -91,4 +91,14 @@ TEST(Flatten, ContourStartingWithAControlPointIsReadFromItsLastOnCurvePoint) {
   ExpectPoints(rotated.Flatten(5), {{0, 0}, {4, 6.4}, {8, 9.6}, {12, 9.6}, {16, 6.4}, {20, 0}});
 }
 
+// Without any on-curve point (or with a stray flag value) the contour would
+// never find a start; it is read with its implied midpoints instead.
+TEST(Flatten, ContourWithoutOnCurvePointIsReadThroughItsImpliedMidpoints) {
+  for (const std::int32_t flag : {1, 7}) {
+    const TGlyph_polygon contour =
+        Contour({{0, 0, flag, 2}, {20, 0, flag, 2}, {20, 20, flag, 2}, {0, 20, flag, 2}});
+    ExpectPoints(contour.Flatten(1), {{0, 10}, {10, 0}, {20, 10}, {10, 20}});
+  }
+}
+
 }  // namespace
