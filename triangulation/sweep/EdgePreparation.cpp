@@ -2,6 +2,7 @@
 // edges that never cross and each span one band.
 #include "triangulation/sweep/SweepInternal.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace kelp::sweep {
@@ -122,9 +123,9 @@ std::size_t CrossingPassLimit(const TTriangulatorState& state) {
 }
 
 // The lowest scanline that might lie inside an edge starting at height y.
-TScanline StartScanline(const TScanlineSet& set, double y) {
-  auto it = set.upper_bound(y);
-  if (it != set.begin()) --it;
+TScanline StartScanline(const std::vector<double>& heights, double y) {
+  auto it = std::upper_bound(heights.begin(), heights.end(), y, THeightOrder{});
+  if (it != heights.begin()) --it;
   return it;
 }
 
@@ -140,24 +141,20 @@ TEdgeEnds EndsOf(const TSweepEdge& e) {
 }
 
 // Splits p at every scanline strictly inside it (the pieces after p are
-// inserted next to it); true when it split at least once.
-bool SplitEdgeAtScanlines(TTriangulatorState& state, TSweepEdge* p) {
+// inserted next to it); true when it split at least once. After a cut at n
+// no scanline up to n lies inside p any more, so the walk goes on after n
+// instead of starting over.
+bool SplitEdgeAtScanlines(TTriangulatorState& state, const std::vector<double>& heights, TSweepEdge* p) {
   bool changed = false;
   TEdgeEnds ends = EndsOf(*p);
-  const TScanline start = StartScanline(state.Scanlines, ends.lo->y);
-  TScanline n = start;
-  while (n != state.Scanlines.end() && *n < ends.hi->y) {
+  for (TScanline n = StartScanline(heights, ends.lo->y); n != heights.end() && *n < ends.hi->y; ++n) {
     const double lo = ends.lo->y, hi = ends.hi->y, y = *n;
-    if (lo < hi && lo < y && y < hi && !ExactEqual(y, lo) && !ExactEqual(y, hi)) {
-      const double x = Lerp(ends.lo->x, ends.hi->x, (y - lo) / (hi - lo));
-      TSweepEdge* rest = SplitEdgeAt(state, p, GetPoint(state, x, y));
-      InsertEdgeNear(state, p, rest);
-      changed = true;
-      ends = EndsOf(*p);
-      n = start;
-      continue;
-    }
-    ++n;
+    if (!(lo < hi && lo < y && y < hi) || ExactEqual(y, lo) || ExactEqual(y, hi)) continue;
+    const double x = Lerp(ends.lo->x, ends.hi->x, (y - lo) / (hi - lo));
+    TSweepEdge* rest = SplitEdgeAt(state, p, GetPoint(state, x, y));
+    InsertEdgeNear(state, p, rest);
+    changed = true;
+    ends = EndsOf(*p);
   }
   return changed;
 }
@@ -183,7 +180,17 @@ TStorePoint* GetPoint(TTriangulatorState& state, double x, double y) {
   return p;
 }
 
-TScanline AddScanline(TTriangulatorState& state, double y) { return state.Scanlines.insert(y).first; }
+void AddScanline(TTriangulatorState& state, double y) { state.Scanlines.AddScanline(y); }
+
+const std::vector<double>& TScanlineSet::Heights() {
+  if (!ordered_) {
+    std::stable_sort(heights_.begin(), heights_.end(), THeightOrder{});
+    const auto same = [](double a, double b) { return !THeightOrder{}(a, b) && !THeightOrder{}(b, a); };
+    heights_.erase(std::unique(heights_.begin(), heights_.end(), same), heights_.end());
+    ordered_ = true;
+  }
+  return heights_;
+}
 
 TSweepEdge* NewEdge(TTriangulatorState& state, TStorePoint* from, TStorePoint* to, bool linked) {
   TSweepEdge* e = state.Arena.ArenaAlloc<TSweepEdge>();
@@ -308,7 +315,8 @@ void SplitAtScanlines(TTriangulatorState& state) {
   bool changed = true;
   while (changed) {
     changed = false;
-    for (TSweepEdge* p = state.FirstEdge; p; p = p->next) changed |= SplitEdgeAtScanlines(state, p);
+    const std::vector<double>& heights = state.Scanlines.Heights();
+    for (TSweepEdge* p = state.FirstEdge; p; p = p->next) changed |= SplitEdgeAtScanlines(state, heights, p);
     ResortEdges(state);
   }
 }

@@ -2,6 +2,8 @@
 // and triangle pairs whose union is a triangle.
 #include "triangulation/sweep/SweepInternal.hpp"
 
+#include <array>
+
 namespace kelp::sweep {
 namespace {
 
@@ -68,22 +70,25 @@ struct TTriangleContact {
   std::int32_t c1 = -1, c2 = -1;  // the straight vertex in A and in B
 };
 
+// Which corners of A and B coincide, worked out once per pair.
+using TCornerMatch = std::array<std::array<bool, 3>, 3>;
+
 // Records for edge i of A against edge j of B what they have in common;
 // false when the triangles share all three corners.
-bool NoteContact(const TStorePoint* const a[3], const TStorePoint* const b[3], std::int32_t i, std::int32_t j,
-                 TTriangleContact& contact) {
+bool NoteContact(const TStorePoint* const a[3], const TStorePoint* const b[3], const TCornerMatch& same,
+                 std::int32_t i, std::int32_t j, TTriangleContact& contact) {
   const std::int32_t ni = NextCorner[i], nj = NextCorner[j];
-  if (Same(a[i], b[j]) && ++contact.sharedCorners == 3) return false;
-  if ((Same(a[i], b[j]) && Same(a[ni], b[nj])) || (Same(a[i], b[nj]) && Same(a[ni], b[j]))) {
+  if (same[i][j] && ++contact.sharedCorners == 3) return false;
+  if ((same[i][j] && same[ni][nj]) || (same[i][nj] && same[ni][j])) {
     contact.e1 = j;
     contact.e2 = nj;
-  } else if (Same(a[ni], b[j]) && Straight(a[i], a[ni], b[j], b[nj])) {
+  } else if (same[ni][j] && Straight(a[i], a[ni], b[j], b[nj])) {
     contact.c1 = ni, contact.c2 = j;
-  } else if (Same(a[ni], b[nj]) && Straight(a[i], a[ni], b[nj], b[j])) {
+  } else if (same[ni][nj] && Straight(a[i], a[ni], b[nj], b[j])) {
     contact.c1 = ni, contact.c2 = nj;
-  } else if (Same(a[i], b[j]) && Straight(a[ni], a[i], b[j], b[nj])) {
+  } else if (same[i][j] && Straight(a[ni], a[i], b[j], b[nj])) {
     contact.c1 = i, contact.c2 = j;
-  } else if (Same(a[i], b[nj]) && Straight(a[ni], a[i], b[nj], b[j])) {
+  } else if (same[i][nj] && Straight(a[ni], a[i], b[nj], b[j])) {
     contact.c1 = i, contact.c2 = nj;
   }
   return true;
@@ -115,10 +120,15 @@ bool TryMergeTriangles(TTriangleNode& A, const TTriangleNode& B) {
   if (&A == &B) return false;
   const TStorePoint* const a[3] = {A.P0, A.P1, A.P2};
   const TStorePoint* const b[3] = {B.P0, B.P1, B.P2};
+  TCornerMatch same{};
+  bool anyShared = false;
+  for (std::int32_t i = 0; i < 3; ++i)
+    for (std::int32_t j = 0; j < 3; ++j) anyShared |= same[i][j] = Same(a[i], b[j]);
+  if (!anyShared) return false;  // no shared edge possible
   TTriangleContact contact;
   for (std::int32_t i = 0; i < 3; ++i)
     for (std::int32_t j = 0; j < 3; ++j)
-      if (!NoteContact(a, b, i, j, contact)) return false;
+      if (!NoteContact(a, b, same, i, j, contact)) return false;
   if (contact.sharedCorners != 2 || contact.e1 < 0 || contact.c1 < 0) return false;
   // The straight vertex must be an end of the shared edge; B's far corner
   // then replaces it in A.

@@ -59,7 +59,7 @@ void AddQuad(TTriangulatorState& state, const TSweepEdge& left, const TSweepEdge
   EdgeEnds(left, q->P0, q->P3);
   EdgeEnds(right, q->P1, q->P2);
   UpdateQuadBounds(*q);
-  q->proxy = TreeAdd(*state.QuadTree, GrownBounds(*q), q);
+  q->proxy = state.QuadTree ? TreeAdd(*state.QuadTree, GrownBounds(*q), q) : -1;
 }
 
 }  // namespace
@@ -111,7 +111,7 @@ bool IsFilled(TFillRule fillRule, std::int32_t winding) {
 
 void SweepSlabs(TTriangulatorState& state) {
   TSweepEdge* e = state.FirstEdge;
-  const TScanlineSet& lines = state.Scanlines;
+  const std::vector<double>& lines = state.Scanlines.Heights();
   if (lines.empty()) return;
   for (auto prev = lines.begin(), cur = std::next(prev); cur != lines.end(); prev = cur, ++cur) {
     while (e && e->ymin < *prev) e = e->next;

@@ -27,12 +27,13 @@
 #include "triangulation/sweep/SweepNumeric.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
 #include <new>
 #include <optional>
-#include <set>
+#include <vector>
 #include <type_traits>
 
 namespace kelp::sweep {
@@ -44,6 +45,8 @@ struct TBlockHeader {
 
 // Block allocator: every record begins with a TBlockHeader and sits on one
 // allocation list, so the whole list goes in one sweep at the end of a call.
+// Memory comes from growing chunks; a freed block goes on a free list of its
+// size and is reused by the next record of that size.
 class TArena {
  public:
   TArena() = default;
@@ -55,8 +58,8 @@ class TArena {
   template <class TRecord>
   TRecord* ArenaAlloc() {
     static_assert(std::is_standard_layout_v<TRecord> && std::is_trivially_destructible_v<TRecord>);
-    void* memory = pool_.allocate(sizeof(TRecord), alignof(TRecord));
-    TRecord* record = ::new (memory) TRecord{};
+    static_assert(alignof(TRecord) <= alignof(std::max_align_t) && sizeof(TRecord) <= MaxBlockSize);
+    TRecord* record = ::new (Obtain(sizeof(TRecord))) TRecord{};
     Link(&record->header);
     return record;
   }
@@ -64,7 +67,7 @@ class TArena {
   template <class TRecord>
   void ArenaFree(TRecord* record) {
     Unlink(&record->header);
-    pool_.deallocate(record, sizeof(TRecord), alignof(TRecord));
+    Recycle(record, sizeof(TRecord));
   }
 
   void ArenaFreeAll();
@@ -72,10 +75,20 @@ class TArena {
   std::size_t BlockCount() const;
 
  private:
+  static constexpr std::size_t Granule = alignof(std::max_align_t);
+  static constexpr std::size_t MaxBlockSize = 256;
+
+  struct TFreeBlock {
+    TFreeBlock* next;
+  };
+
+  void* Obtain(std::size_t size);
+  void Recycle(void* block, std::size_t size);
   void Link(TBlockHeader* block);
   void Unlink(TBlockHeader* block);
 
-  std::pmr::unsynchronized_pool_resource pool_;
+  std::pmr::monotonic_buffer_resource chunks_;
+  std::array<TFreeBlock*, MaxBlockSize / Granule + 1> free_{};
   TBlockHeader* first_ = nullptr;
   TBlockHeader* last_ = nullptr;
 };
@@ -159,8 +172,27 @@ struct THeightOrder {
     return std::isnan(b) || a < b;
   }
 };
-using TScanlineSet = std::set<double, THeightOrder>;
-using TScanline = TScanlineSet::const_iterator;
+
+// The ordered set of scanline heights. Heights are only added while edges are
+// built and split at crossings and only read afterwards, so they are
+// collected first and ordered (and made unique) once, on the first read.
+class TScanlineSet {
+ public:
+  void AddScanline(double y) {
+    heights_.push_back(y);
+    ordered_ = false;
+  }
+  const std::vector<double>& Heights();
+  void FreeScanlines() {
+    heights_ = {};
+    ordered_ = true;
+  }
+
+ private:
+  std::vector<double> heights_;
+  bool ordered_ = true;
+};
+using TScanline = std::vector<double>::const_iterator;
 
 using TPointBuckets = std::array<TStorePoint*, 256>;
 
@@ -198,7 +230,7 @@ struct TTriangulatorState {
 // Point store and scanline set.
 TStorePoint* GetPoint(TTriangulatorState& state, double x, double y);
 std::int32_t PointHash(double x, double y);
-TScanline AddScanline(TTriangulatorState& state, double y);
+void AddScanline(TTriangulatorState& state, double y);
 
 // Edge list.
 TSweepEdge* NewEdge(TTriangulatorState& state, TStorePoint* from, TStorePoint* to, bool linked);

@@ -24,9 +24,25 @@ void TArena::Unlink(TBlockHeader* block) {
   block->prev = block->next = nullptr;
 }
 
+void* TArena::Obtain(std::size_t size) {
+  TFreeBlock*& head = free_[(size + Granule - 1) / Granule];
+  if (head) {
+    void* block = head;
+    head = head->next;
+    return block;
+  }
+  return chunks_.allocate(size, Granule);
+}
+
+void TArena::Recycle(void* block, std::size_t size) {
+  TFreeBlock*& head = free_[(size + Granule - 1) / Granule];
+  head = ::new (block) TFreeBlock{head};
+}
+
 void TArena::ArenaFreeAll() {
   first_ = last_ = nullptr;
-  pool_.release();
+  free_.fill(nullptr);
+  chunks_.release();
 }
 
 std::size_t TArena::BlockCount() const {

@@ -21,13 +21,14 @@ void PrepareEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& i
 
 // Trapezoids of the filled region, turned into triangles by mode.
 void RunSweep(TTriangulatorState& state, const TKelpTriangulationPolygons& input) {
-  state.QuadTree.emplace();
+  // Splitting alone never looks for neighbours, so mode 0 goes without the tree.
+  if (state.MergeMode != TTrapezoidMode::Split) state.QuadTree.emplace();
   PrepareEdges(state, input);
   SweepSlabs(state);
   if (state.MergeMode != TTrapezoidMode::Split) MergeQuads(state);
   SplitQuads(state);
   state.QuadTree.reset();
-  state.Scanlines.clear();
+  state.Scanlines.FreeScanlines();
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ TEST(BuildEdges, ContoursCollapsingBelowThreePointsContributeNothing) {
 TEST(EdgePreparation, CrossingEdgesAreSplitIntoFourAtOneNewPoint) {
   TPreparedState s;
   s.PrepareEdges({{{0, 0}, {2, 2}, {2, 0}, {0, 2}}});  // bow-tie
-  EXPECT_TRUE(s.state.Scanlines.count(1.0));
+  const auto& heights = s.state.Scanlines.Heights();
+  EXPECT_TRUE(std::binary_search(heights.begin(), heights.end(), 1.0));
   std::vector<const TSweepEdge*> atCentre;
   const TStorePoint* centre = nullptr;
   for (const TSweepEdge* e = s.state.FirstEdge; e; e = e->next) {
@@ -136,9 +137,10 @@ TEST(EdgePreparation, HorizontalEdgesAreNeverSplitAndOthersSpanOneBand) {
       horizontal.push_back({At(e->from), At(e->to)});
       continue;
     }
-    auto lower = s.state.Scanlines.find(e->ymin);
-    ASSERT_NE(lower, s.state.Scanlines.end());
-    ASSERT_NE(std::next(lower), s.state.Scanlines.end());
+    const auto& heights = s.state.Scanlines.Heights();
+    auto lower = std::find(heights.begin(), heights.end(), e->ymin);
+    ASSERT_NE(lower, heights.end());
+    ASSERT_NE(std::next(lower), heights.end());
     EXPECT_EQ(*std::next(lower), e->ymax) << "edge from " << e->ymin << " to " << e->ymax << " spans several bands";
   }
   EXPECT_EQ(horizontal, (std::vector<TEdgeView>{{{0, 0}, {4, 0}}, {{-1, 2}, {-3, 2}}, {{4, 4}, {0, 4}}}));
@@ -174,8 +176,17 @@ TEST(EdgePreparation, SplitPiecesKeepTheDirectionOfTheirEdge) {
 TEST(ScanlineSet, KeepsOneHeightPerExactValueInOrder) {
   TPreparedState s;
   for (double y : {3.0, 1.0, 2.0, 1.0, -0.0, 0.0, 1.0 + 1e-15}) AddScanline(s.state, y);
-  const std::vector<double> heights(s.state.Scanlines.begin(), s.state.Scanlines.end());
-  EXPECT_EQ(heights, (std::vector<double>{0.0, 1.0, 1.0 + 1e-15, 2.0, 3.0}));
+  EXPECT_EQ(s.state.Scanlines.Heights(), (std::vector<double>{0.0, 1.0, 1.0 + 1e-15, 2.0, 3.0}));
+  AddScanline(s.state, 1.5);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  AddScanline(s.state, nan);
+  AddScanline(s.state, -1);
+  const auto& heights = s.state.Scanlines.Heights();
+  ASSERT_EQ(heights.size(), 8u);
+  EXPECT_EQ(heights[0], -1);
+  EXPECT_EQ(heights[3], 1.0 + 1e-15);
+  EXPECT_EQ(heights[4], 1.5);
+  EXPECT_TRUE(std::isnan(heights[7])) << "NaN sorts last and does not disturb the order";
 }
 
 }  // namespace
