@@ -1,8 +1,16 @@
 // Bowyer-Watson Delaunay triangulation of a point list.
 //
 // Per-call state (TDelaunayState): the jittered points, a fixed pool of
-// triangle slots with their circumcircles, a stack of free slot indices and
-// the cavity boundary of the current insertion.
+// triangle slots with their circumcircles and neighbours, a stack of free
+// slot indices and the cavity boundary of the current insertion.
+//
+// Each insertion removes every slot whose circle holds the new point, in
+// ascending slot order, and fans the cavity's boundary edges (in the order
+// the removals leave them) into new slots taken from the free stack. The set
+// of conflicting slots is found by walking from the previous insertion's fan
+// to the point and growing the (connected) conflict region over neighbours;
+// a full scan of all slots gives the same set and stays as the fallback when
+// the walk cannot conclude.
 //
 // Invariant between insertions: the corners of every slot are listed in
 // insertion order, the three far corners (indices n, n+1, n+2) first. So an
@@ -21,6 +29,7 @@
 // broken the same way on every run. Points exactly on a circle count as
 // inside, as do undefined (NaN) circle tests.
 #include "triangulation/KelpTriangulation.hpp"
+#include "triangulation/delaunay_clip/Delaunay2DInternal.hpp"
 #include "triangulation/delaunay_clip/ExactOrientation.hpp"
 
 #include <algorithm>
@@ -36,14 +45,21 @@ constexpr double JitterFraction = 1e-5;
 constexpr std::uint32_t JitterSeed = 357;
 constexpr double JitterDivisor = 4294967296.0;  // 2^32
 constexpr std::int32_t FreeSlot = -1;
+// Relative error bound of a double orientation determinant (with a margin).
+constexpr double OrientationErrorBound = 1e-15;
 
 struct TWorkPoint {
   double x;
   double y;
 };
 
+constexpr std::int32_t NoNeighbour = -1;
+constexpr std::int32_t NoEntry = -1;
+
 struct TSlot {
   std::int32_t corner[3];
+  // neighbour[e]: the slot across the edge opposite corner e.
+  std::int32_t neighbour[3];
 };
 
 struct TCircle {
@@ -52,17 +68,28 @@ struct TCircle {
   double squaredRadius;
 };
 
-using TEdge = std::pair<std::int32_t, std::int32_t>;
+// A cavity edge as an ordered corner pair packed into one word, so that the
+// search for its twin is a plain integer scan.
+using TEdgeKey = std::uint64_t;
 
-// Directions of the far corners. The start angle is deliberately not a round
-// one so that no glyph edge (axis-parallel or diagonal) is parallel to them.
+TEdgeKey EdgeKey(std::int32_t first, std::int32_t second) {
+  return (static_cast<TEdgeKey>(static_cast<std::uint32_t>(first)) << 32) | static_cast<std::uint32_t>(second);
+}
+std::int32_t FirstCorner(TEdgeKey key) { return static_cast<std::int32_t>(key >> 32); }
+std::int32_t SecondCorner(TEdgeKey key) { return static_cast<std::int32_t>(key & 0xFFFFFFFFu); }
+
+// Directions of the far corners, 120 degrees apart. The start angle is
+// deliberately not a round one so that no glyph edge (axis-parallel or
+// diagonal) is parallel to them.
 constexpr double FarAngle0 = 1.3;
 constexpr double ThirdTurn = 2.0943951023931954923;  // 2 pi / 3
 
-TWorkPoint FarDirection(std::int32_t k) {
-  const double angle = FarAngle0 + ThirdTurn * k;
-  return {std::cos(angle), std::sin(angle)};
-}
+struct TFarDirections {
+  TWorkPoint direction[3];
+  TFarDirections() {
+    for (int k = 0; k < 3; ++k) direction[k] = {std::cos(FarAngle0 + ThirdTurn * k), std::sin(FarAngle0 + ThirdTurn * k)};
+  }
+};
 
 struct TBoundingBox {
   double minX = 1e37, minY = 1e37, maxX = -1e37, maxY = -1e37;
@@ -99,24 +126,28 @@ bool AllCollinear(const TDelaunay2DVertices& input) {
   });
 }
 
-long double Cross(long double ax, long double ay, long double bx, long double by) { return ax * by - ay * bx; }
-
 class TDelaunayState {
  public:
-  explicit TDelaunayState(const TDelaunay2DVertices& input)
-      : n_(static_cast<std::int32_t>(input.size())),
+  TDelaunayState(const TDelaunay2DVertices& input, TConflictSearch search)
+      : search_(search),
+        n_(static_cast<std::int32_t>(input.size())),
         capacity_(200 + 2 * input.size()),
         points_(input.size()),
-        slots_(capacity_, TSlot{{FreeSlot, FreeSlot, FreeSlot}}),
+        slots_(capacity_, TSlot{{FreeSlot, FreeSlot, FreeSlot}, {NoNeighbour, NoNeighbour, NoNeighbour}}),
         circles_(capacity_, TCircle{0.0, 0.0, 0.0}),
-        freeSlotStack_(capacity_) {
-    cavityEdges_.reserve(150);
+        farSide_(capacity_, 0),
+        freeSlotStack_(capacity_),
+        visitStamp_(capacity_, 0),
+        removedAt_(capacity_, -1),
+        cavityPosition_(3 * capacity_, NoEntry) {
+    ReserveCavity(150);
+    pendingSpoke_.assign(input.size() + 3, TSpoke{NoNeighbour, 0});
     for (std::size_t s = 0; s < capacity_; ++s) freeSlotStack_[s] = static_cast<std::int32_t>(s);
     const TBoundingBox box = BoundsOf(input);
     centerX_ = 0.5 * (box.minX + box.maxX);
     centerY_ = 0.5 * (box.minY + box.maxY);
     Jitter(input, JitterFraction * std::max({0.0, box.RangeX(), box.RangeY()}));
-    slots_[0] = TSlot{{n_, n_ + 1, n_ + 2}};
+    slots_[0] = TSlot{{n_, n_ + 1, n_ + 2}, {NoNeighbour, NoNeighbour, NoNeighbour}};
     freeTop_ = 1;
     liveCount_ = 1;
   }
@@ -149,55 +180,198 @@ class TDelaunayState {
   }
 
   bool Insert(std::int32_t i) {
-    cavityEdges_.clear();
     const TWorkPoint p = points_[i];
-    std::int32_t removed = 0;
-    std::int32_t visited = 0;
-    const std::int32_t live = liveCount_;
-    for (std::size_t s = 0; s < capacity_ && visited < live; ++s) {
-      if (slots_[s].corner[0] == FreeSlot) continue;
-      ++visited;
-      if (!InConflict(s, p)) continue;
-      RemoveSlot(s);
-      ++removed;
-    }
-    std::int32_t created = 0;
-    for (const TEdge& edge : cavityEdges_) {
-      if (static_cast<std::size_t>(freeTop_) >= capacity_) return false;
-      const std::int32_t s = freeSlotStack_[freeTop_++];
-      slots_[s] = TSlot{{edge.first, edge.second, i}};
-      if (edge.first < n_) circles_[s] = Circumcircle(points_[edge.first], points_[edge.second], p);
-      ++created;
-    }
-    liveCount_ += created - removed;
+    conflicts_.clear();
+    if (search_ == TConflictSearch::ScanAllSlots || !WalkAndGrowConflicts(p)) ScanAllConflicts(p);
+    ++insertion_;
+    cavityEdges_.clear();
+    cavityOutside_.clear();
+    cavityOwner_.clear();
+    for (std::int32_t s : conflicts_) RemoveSlot(s);
+    const auto removed = static_cast<std::int32_t>(conflicts_.size());
+    if (cavityEdges_.size() > capacity_ - static_cast<std::size_t>(freeTop_)) return false;
+    CreateFan(i);
+    liveCount_ += static_cast<std::int32_t>(cavityEdges_.size()) - removed;
     return true;
   }
 
-  void RemoveSlot(std::size_t s) {
-    freeSlotStack_[--freeTop_] = static_cast<std::int32_t>(s);
-    const std::int32_t* c = slots_[s].corner;
-    ToggleCavityEdge({c[1], c[2]});
-    ToggleCavityEdge({c[0], c[2]});
-    ToggleCavityEdge({c[0], c[1]});
-    slots_[s].corner[0] = FreeSlot;
+  // The plain conflict pass: every slot in use, in ascending order.
+  void ScanAllConflicts(const TWorkPoint& p) {
+    conflicts_.clear();
+    std::int32_t visited = 0;
+    for (std::size_t s = 0; s < capacity_ && visited < liveCount_; ++s) {
+      if (slots_[s].corner[0] == FreeSlot) continue;
+      ++visited;
+      if (InConflict(s, p)) conflicts_.push_back(static_cast<std::int32_t>(s));
+    }
   }
 
-  // An edge met twice is interior to the cavity and cancels out.
-  void ToggleCavityEdge(const TEdge& edge) {
-    auto found = std::find(cavityEdges_.begin(), cavityEdges_.end(), edge);
-    if (found == cavityEdges_.end()) {
-      if (cavityEdges_.size() == cavityEdges_.capacity()) cavityEdges_.reserve(2 * (cavityEdges_.size() + 1));
-      cavityEdges_.push_back(edge);
+  // Walks from the last fan to a slot in conflict with p, then collects the
+  // conflict region by growing over neighbours. In a Delaunay triangulation
+  // that region is connected, so this finds what the full scan finds. False
+  // when the walk does not reach a conflicting slot.
+  bool WalkAndGrowConflicts(const TWorkPoint& p) {
+    const std::int32_t start = WalkToConflict(p);
+    if (start == NoNeighbour) return false;
+    NextVisit();
+    visitStamp_[start] = visit_;
+    conflicts_.push_back(start);
+    for (std::size_t k = 0; k < conflicts_.size(); ++k)
+      for (std::int32_t next : slots_[conflicts_[k]].neighbour) {
+        if (next == NoNeighbour || visitStamp_[next] == visit_) continue;
+        visitStamp_[next] = visit_;
+        if (InConflict(next, p)) conflicts_.push_back(next);
+      }
+    std::sort(conflicts_.begin(), conflicts_.end());
+    return true;
+  }
+
+  std::int32_t WalkToConflict(const TWorkPoint& p) {
+    std::int32_t s = lastFan_;
+    for (std::size_t step = 0; step < capacity_; ++step) {
+      if (s == NoNeighbour || slots_[s].corner[0] == FreeSlot) return NoNeighbour;
+      if (InConflict(s, p)) return s;
+      s = StepTowards(s, p);
+    }
+    return NoNeighbour;
+  }
+
+  // The neighbour across an edge that separates the slot from p; none when p
+  // is not beyond any finite edge (which, for a slot not in conflict, only
+  // numerical trouble can cause).
+  std::int32_t StepTowards(std::int32_t s, const TWorkPoint& p) const {
+    const TSlot& slot = slots_[s];
+    if (slot.corner[0] >= n_) {  // a far slot: only its finite edge leads inwards
+      if (slot.corner[1] >= n_) return NoNeighbour;
+      return slot.neighbour[0];
+    }
+    for (int e = 0; e < 3; ++e) {
+      const TWorkPoint& x = points_[slot.corner[(e + 1) % 3]];
+      const TWorkPoint& y = points_[slot.corner[(e + 2) % 3]];
+      const TWorkPoint& opposite = points_[slot.corner[e]];
+      if (OrientationSign(x, y, p) * OrientationSign(x, y, opposite) < 0) return slot.neighbour[e];
+    }
+    return NoNeighbour;
+  }
+
+  void NextVisit() {
+    if (++visit_ != 0) return;
+    std::fill(visitStamp_.begin(), visitStamp_.end(), 0);
+    visit_ = 1;
+  }
+
+  void RemoveSlot(std::int32_t s) {
+    freeSlotStack_[--freeTop_] = s;
+    const std::int32_t* c = slots_[s].corner;
+    ToggleCavityEdge(s, 0, EdgeKey(c[1], c[2]));
+    ToggleCavityEdge(s, 1, EdgeKey(c[0], c[2]));
+    ToggleCavityEdge(s, 2, EdgeKey(c[0], c[1]));
+    slots_[s].corner[0] = FreeSlot;
+    removedAt_[s] = insertion_;
+  }
+
+  // An edge met twice is interior to the cavity and cancels out: its last
+  // entry takes the place of the twin. One met once is appended and
+  // remembers the slot outside it. The twin can only have come from the
+  // neighbour across the edge, removed earlier in this insertion, so it is
+  // found through the neighbour instead of by searching the list.
+  void ToggleCavityEdge(std::int32_t s, int edge, TEdgeKey key) {
+    const std::int32_t outside = slots_[s].neighbour[edge];
+    const std::int32_t twin = TwinEntry(s, outside);
+    if (twin == NoEntry) {
+      cavityPosition_[3 * s + edge] = static_cast<std::int32_t>(cavityEdges_.size());
+      if (cavityEdges_.size() == cavityEdges_.capacity()) ReserveCavity(2 * (cavityEdges_.size() + 1));
+      cavityEdges_.push_back(key);
+      cavityOutside_.push_back(outside);
+      cavityOwner_.push_back(3 * s + edge);
       return;
     }
-    *found = cavityEdges_.back();
+    cavityPosition_[cavityOwner_[twin]] = NoEntry;
+    cavityPosition_[3 * s + edge] = NoEntry;
+    const std::size_t last = cavityEdges_.size() - 1;
+    if (static_cast<std::size_t>(twin) != last) {
+      cavityEdges_[twin] = cavityEdges_[last];
+      cavityOutside_[twin] = cavityOutside_[last];
+      cavityOwner_[twin] = cavityOwner_[last];
+      cavityPosition_[cavityOwner_[twin]] = twin;
+    }
     cavityEdges_.pop_back();
+    cavityOutside_.pop_back();
+    cavityOwner_.pop_back();
+  }
+
+  std::int32_t TwinEntry(std::int32_t s, std::int32_t outside) const {
+    if (outside == NoNeighbour || removedAt_[outside] != insertion_) return NoEntry;
+    const TSlot& other = slots_[outside];
+    for (int e = 0; e < 3; ++e)
+      if (other.neighbour[e] == s) return cavityPosition_[3 * outside + e];
+    return NoEntry;
+  }
+
+  void ReserveCavity(std::size_t size) {
+    cavityEdges_.reserve(size);
+    cavityOutside_.reserve(size);
+    cavityOwner_.reserve(size);
+  }
+
+  // One new slot (a, b, i) per cavity edge, in cavity order, linked to the
+  // slot outside its edge and to its two fan neighbours.
+  void CreateFan(std::int32_t i) {
+    lastFan_ = NoNeighbour;
+    for (std::size_t k = 0; k < cavityEdges_.size(); ++k) {
+      const std::int32_t s = freeSlotStack_[freeTop_++];
+      const std::int32_t a = FirstCorner(cavityEdges_[k]), b = SecondCorner(cavityEdges_[k]);
+      CreateSlot(s, a, b, i);
+      LinkAcross(s, cavityOutside_[k], a, b);
+      LinkSpoke(s, a, 1);  // the spoke (a, i) is opposite corner b
+      LinkSpoke(s, b, 0);  // the spoke (b, i) is opposite corner a
+      if (lastFan_ == NoNeighbour || a < n_) lastFan_ = s;
+    }
+    ClearPendingSpokes();
+  }
+
+  void LinkAcross(std::int32_t s, std::int32_t outside, std::int32_t a, std::int32_t b) {
+    slots_[s].neighbour[2] = outside;
+    if (outside == NoNeighbour) return;
+    TSlot& other = slots_[outside];
+    for (int e = 0; e < 3; ++e)
+      if (other.corner[e] != a && other.corner[e] != b) other.neighbour[e] = s;
+  }
+
+  // The spoke from `corner` to the new point is shared by exactly two fan
+  // slots: the first one waits in pendingSpoke_ for the second.
+  void LinkSpoke(std::int32_t s, std::int32_t corner, int edge) {
+    TSpoke& pending = pendingSpoke_[corner];
+    if (pending.slot == NoNeighbour) {
+      slots_[s].neighbour[edge] = NoNeighbour;
+      pending = {s, edge};
+      touchedSpokes_.push_back(corner);
+      return;
+    }
+    slots_[s].neighbour[edge] = pending.slot;
+    slots_[pending.slot].neighbour[pending.edge] = s;
+    pending.slot = NoNeighbour;
+  }
+
+  void ClearPendingSpokes() {
+    for (std::int32_t corner : touchedSpokes_) pendingSpoke_[corner].slot = NoNeighbour;
+    touchedSpokes_.clear();
+  }
+
+  void CreateSlot(std::int32_t s, std::int32_t a, std::int32_t b, std::int32_t i) {
+    slots_[s].corner[0] = a;
+    slots_[s].corner[1] = b;
+    slots_[s].corner[2] = i;
+    if (a < n_)
+      circles_[s] = Circumcircle(points_[a], points_[b], points_[i]);
+    else if (b < n_)
+      farSide_[s] = static_cast<std::int8_t>(FarSide(a - n_, points_[b], points_[i]));
   }
 
   bool InConflict(std::size_t s, const TWorkPoint& p) const {
     const std::int32_t* c = slots_[s].corner;
     if (c[0] < n_) return InsideCircle(circles_[s], p);
-    if (c[1] < n_) return BeyondFiniteEdge(c[0] - n_, points_[c[1]], points_[c[2]], p);
+    if (c[1] < n_) return BeyondFiniteEdge(farSide_[s], points_[c[1]], points_[c[2]], p);
     if (c[2] < n_) return BeyondFiniteCorner(3 - (c[0] - n_) - (c[1] - n_), points_[c[2]], p);
     return true;
   }
@@ -209,32 +383,46 @@ class TDelaunayState {
     return !(t < 0.0);
   }
 
-  // Limit of the circle through a, b and a far corner in direction k.
-  bool BeyondFiniteEdge(std::int32_t k, const TWorkPoint& a, const TWorkPoint& b, const TWorkPoint& p) const {
+  // Limit of the circle through a, b and a far corner on farSide of ab: the
+  // open half-plane beyond the line ab on the corner's side, plus the open
+  // segment ab itself.
+  static bool BeyondFiniteEdge(int farSide, const TWorkPoint& a, const TWorkPoint& b, const TWorkPoint& p) {
+    const int side = OrientationSign(a, b, p);
+    if (side != 0) return farSide == 0 || side == farSide;
+    return (p.x - a.x) * (p.x - b.x) + (p.y - a.y) * (p.y - b.y) < 0.0;
+  }
+
+  // On which side of the line ab the far corner in direction k lies. When the
+  // direction is parallel to ab, the corner's finite offset (it sits beyond
+  // the bounding box centre) decides; 0 only for a hopelessly degenerate edge.
+  int FarSide(std::int32_t k, const TWorkPoint& a, const TWorkPoint& b) const {
+    const TWorkPoint& d = far_.direction[k];
     const long double ex = static_cast<long double>(b.x) - a.x;
     const long double ey = static_cast<long double>(b.y) - a.y;
-    const long double side = Cross(ex, ey, static_cast<long double>(p.x) - a.x, static_cast<long double>(p.y) - a.y);
-    const TWorkPoint d = FarDirection(k);
-    long double farSide = Cross(ex, ey, d.x, d.y);
-    if (farSide == 0.0L)  // direction parallel to the edge: the corner's offset decides
-      farSide = Cross(ex, ey, static_cast<long double>(centerX_) - a.x, static_cast<long double>(centerY_) - a.y);
-    const long double agreement = side * farSide;
-    if (agreement > 0.0L) return true;
-    if (agreement < 0.0L) return false;
-    if (side == 0.0L && farSide != 0.0L)  // on the edge's line: inside only strictly between a and b
-      return (static_cast<long double>(p.x) - a.x) * (static_cast<long double>(p.x) - b.x) +
-                 (static_cast<long double>(p.y) - a.y) * (static_cast<long double>(p.y) - b.y) <
-             0.0L;
-    return true;
+    const long double cross = ex * d.y - ey * d.x;
+    if (cross != 0.0L) return cross > 0.0L ? 1 : -1;
+    return OrientationSign(a, b, {centerX_, centerY_});
   }
 
   // Limit of the circle through a and the far corners other than l: the
   // half-plane of points farther than a against direction l.
-  static bool BeyondFiniteCorner(std::int32_t l, const TWorkPoint& a, const TWorkPoint& p) {
-    const TWorkPoint d = FarDirection(l);
+  bool BeyondFiniteCorner(std::int32_t l, const TWorkPoint& a, const TWorkPoint& p) const {
+    const TWorkPoint& d = far_.direction[l];
     const long double along = static_cast<long double>(d.x) * (static_cast<long double>(p.x) - a.x) +
                               static_cast<long double>(d.y) * (static_cast<long double>(p.y) - a.y);
     return !(along > 0.0L);
+  }
+
+  // Sign of the turn a -> b -> p: a double evaluation where its error bound
+  // allows, the exact one otherwise.
+  static int OrientationSign(const TWorkPoint& a, const TWorkPoint& b, const TWorkPoint& p) {
+    const double left = (b.x - a.x) * (p.y - a.y);
+    const double right = (b.y - a.y) * (p.x - a.x);
+    const double det = left - right;
+    const double bound = OrientationErrorBound * (std::fabs(left) + std::fabs(right));
+    if (det > bound) return 1;
+    if (det < -bound) return -1;
+    return ExactOrientationSign(a.x, a.y, b.x, b.y, p.x, p.y);
   }
 
   static TCircle Circumcircle(const TWorkPoint& a, const TWorkPoint& b, const TWorkPoint& p) {
@@ -248,32 +436,60 @@ class TDelaunayState {
     return {cx, cy, (p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy)};
   }
 
+  struct TSpoke {
+    std::int32_t slot;
+    int edge;
+  };
+
+  TConflictSearch search_;
   std::int32_t n_;
   std::size_t capacity_;
   std::vector<TWorkPoint> points_;
   std::vector<TSlot> slots_;
-  std::vector<TCircle> circles_;
+  std::vector<TCircle> circles_;    // slots with three input corners
+  std::vector<std::int8_t> farSide_;  // slots with one far corner: its side of the finite edge
   std::vector<std::int32_t> freeSlotStack_;
   std::int32_t freeTop_ = 0;
   std::int32_t liveCount_ = 0;
-  std::vector<TEdge> cavityEdges_;
+  std::vector<TEdgeKey> cavityEdges_;
+  std::vector<std::int32_t> cavityOutside_;  // per cavity edge: the slot beyond it
+  std::vector<std::int32_t> cavityOwner_;    // per cavity edge: 3 * slot + edge that put it there
+  std::vector<std::int32_t> conflicts_;      // ascending
+  std::vector<TSpoke> pendingSpoke_;         // per corner: a fan slot waiting for its spoke twin
+  std::vector<std::int32_t> touchedSpokes_;
+  std::vector<std::uint32_t> visitStamp_;
+  std::uint32_t visit_ = 0;
+  std::int32_t lastFan_ = 0;                 // a slot of the latest fan, where walks start
+  std::int32_t insertion_ = -1;
+  std::vector<std::int32_t> removedAt_;       // per slot: the insertion that last removed it
+  std::vector<std::int32_t> cavityPosition_;  // per slot edge (3 * slot + edge): its cavity entry
   double centerX_ = 0.0;
   double centerY_ = 0.0;
+  TFarDirections far_;
 };
 
 }  // namespace
 }  // namespace kelp::delaunay_clip
 
-bool Delaunay2DTriangulate(TDelaunay2DTriangles& Output, const TDelaunay2DVertices& Input) {
-  using namespace kelp::delaunay_clip;
+namespace kelp::delaunay_clip {
+
+bool Delaunay2DTriangulateWith(TConflictSearch Search, TDelaunay2DTriangles& Output,
+                               const TDelaunay2DVertices& Input) {
   Output.clear();
   if (Input.size() < 3 || Input.size() > 0x3FFFFFF0u) return false;
   if (!AllFinite(Input)) return false;
   const TBoundingBox box = BoundsOf(Input);
   if (!std::isfinite(box.RangeX()) || !std::isfinite(box.RangeY())) return false;
   if (AllCollinear(Input)) return false;
-  TDelaunayState state(Input);
+  TDelaunayState state(Input, Search);
   if (!state.InsertAll()) return false;
   state.CollectTriangles(Output);
   return !Output.empty();
+}
+
+}  // namespace kelp::delaunay_clip
+
+bool Delaunay2DTriangulate(TDelaunay2DTriangles& Output, const TDelaunay2DVertices& Input) {
+  using namespace kelp::delaunay_clip;
+  return Delaunay2DTriangulateWith(TConflictSearch::WalkAndGrow, Output, Input);
 }

@@ -40,14 +40,32 @@ bool BothOnOuterSide(const IntPoint& from, const IntPoint& to, const IntPoint& u
 // Does the closed segment uv meet the open triangle? It does not exactly when
 // one of the four candidate lines (the segment's and the triangle's edges)
 // separates them, touching allowed.
+// From the corner `apex` (with the other corners `next` and `previous` in
+// counter-clockwise order), does the segment towards p start into the
+// triangle? Only when p lies strictly inside the corner's angle.
+bool LeavesCornerInwards(const IntPoint& apex, const IntPoint& next, const IntPoint& previous, const IntPoint& p) {
+  return Orientation(apex, next, p) > 0 && Orientation(previous, apex, p) > 0;
+}
+
 bool EntersInterior(const TTriangle& t, const IntPoint& u, const IntPoint& v) {
   if (u == v) return StrictlyInside(t, u);
+  // Most contour edges near a Delaunay triangle start at one of its corners.
+  for (const auto& [corner, other] : {std::pair{&u, &v}, std::pair{&v, &u}}) {
+    if (*corner == t.a) return *other != t.b && *other != t.c && LeavesCornerInwards(t.a, t.b, t.c, *other);
+    if (*corner == t.b) return *other != t.c && *other != t.a && LeavesCornerInwards(t.b, t.c, t.a, *other);
+    if (*corner == t.c) return *other != t.a && *other != t.b && LeavesCornerInwards(t.c, t.a, t.b, *other);
+  }
   const int sa = Orientation(u, v, t.a), sb = Orientation(u, v, t.b), sc = Orientation(u, v, t.c);
   if ((sa >= 0 && sb >= 0 && sc >= 0) || (sa <= 0 && sb <= 0 && sc <= 0)) return false;
   return !BothOnOuterSide(t.a, t.b, u, v) && !BothOnOuterSide(t.b, t.c, u, v) && !BothOnOuterSide(t.c, t.a, u, v);
 }
 
 IntPoint Tripled(const IntPoint& p) { return {3 * p.X, 3 * p.Y}; }
+
+cInt FloorDivide(cInt value, cInt divisor) {
+  const cInt quotient = value / divisor;
+  return (value % divisor < 0) ? quotient - 1 : quotient;
+}
 
 }  // namespace
 
@@ -66,6 +84,28 @@ TWindingClassifier::TWindingClassifier(const ClipperLib::Paths& contours, TFillR
       edges_.push_back({from, to, std::min(from.X, to.X), std::min(from.Y, to.Y), std::max(from.X, to.X),
                         std::max(from.Y, to.Y)});
     }
+  BuildBands();
+}
+
+void TWindingClassifier::BuildBands() {
+  if (edges_.empty()) return;
+  cInt top = edges_[0].maxY;
+  bandBottom_ = edges_[0].minY;
+  for (const TEdge& e : edges_) {
+    bandBottom_ = std::min(bandBottom_, e.minY);
+    top = std::max(top, e.maxY);
+  }
+  const std::size_t count = std::clamp<std::size_t>(edges_.size() / 4, 1, 64);
+  bandHeight_ = std::max<cInt>(1, (top - bandBottom_) / static_cast<cInt>(count) + 1);
+  bands_.assign(count, {});
+  for (std::uint32_t i = 0; i < edges_.size(); ++i)
+    for (std::size_t band = BandOf(edges_[i].minY); band <= BandOf(edges_[i].maxY); ++band) bands_[band].push_back(i);
+  lastVisit_.assign(edges_.size(), 0);
+}
+
+std::size_t TWindingClassifier::BandOf(cInt y) const {
+  if (y <= bandBottom_) return 0;
+  return std::min(bands_.size() - 1, static_cast<std::size_t>((y - bandBottom_) / bandHeight_));
 }
 
 TTriangleClass TWindingClassifier::Classify(const ClipperLib::Path& corners) const {
@@ -77,11 +117,16 @@ TTriangleClass TWindingClassifier::Classify(const ClipperLib::Path& corners) con
   t.maxX = std::max({t.a.X, t.b.X, t.c.X});
   t.minY = std::min({t.a.Y, t.b.Y, t.c.Y});
   t.maxY = std::max({t.a.Y, t.b.Y, t.c.Y});
-  for (const TEdge& e : edges_) {
-    // The open interior lies strictly within the bounding box.
-    if (e.maxX <= t.minX || e.minX >= t.maxX || e.maxY <= t.minY || e.minY >= t.maxY) continue;
-    if (EntersInterior(t, e.from, e.to)) return TTriangleClass::Crossed;
-  }
+  if (++visit_ == 0) std::fill(lastVisit_.begin(), lastVisit_.end(), 0), visit_ = 1;
+  for (std::size_t band = BandOf(t.minY), last = BandOf(t.maxY); !bands_.empty() && band <= last; ++band)
+    for (std::uint32_t index : bands_[band]) {
+      if (lastVisit_[index] == visit_) continue;
+      lastVisit_[index] = visit_;
+      const TEdge& e = edges_[index];
+      // The open interior lies strictly within the bounding box.
+      if (e.maxX <= t.minX || e.minX >= t.maxX || e.maxY <= t.minY || e.minY >= t.maxY) continue;
+      if (EntersInterior(t, e.from, e.to)) return TTriangleClass::Crossed;
+    }
   return Selects(WindingAtCentroid(t.a, t.b, t.c)) ? TTriangleClass::Inside : TTriangleClass::Outside;
 }
 
@@ -91,7 +136,11 @@ TTriangleClass TWindingClassifier::Classify(const ClipperLib::Path& corners) con
 int TWindingClassifier::WindingAtCentroid(const IntPoint& a, const IntPoint& b, const IntPoint& c) const {
   const IntPoint g{a.X + b.X + c.X, a.Y + b.Y + c.Y};
   int winding = 0;
-  for (const TEdge& e : edges_) {
+  if (bands_.empty()) return 0;
+  // Only edges whose y range holds the centroid's y can cross its ray, and
+  // they all sit in the centroid's band.
+  for (std::uint32_t index : bands_[BandOf(FloorDivide(g.Y, 3))]) {
+    const TEdge& e = edges_[index];
     const IntPoint u = Tripled(e.from), v = Tripled(e.to);
     if (u.Y <= g.Y) {
       if (v.Y > g.Y && Orientation(u, v, g) > 0) ++winding;

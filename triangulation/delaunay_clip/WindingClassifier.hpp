@@ -7,6 +7,7 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <cstdint>
 #include <vector>
 
 namespace kelp::delaunay_clip {
@@ -21,6 +22,7 @@ class TWindingClassifier {
   TWindingClassifier(const ClipperLib::Paths& contours, TFillRule fillRule);
 
   // A zero-area triangle is Outside: Clipper ignores it as a subject.
+  // Not thread-safe: queries share scratch state.
   TTriangleClass Classify(const ClipperLib::Path& triangle) const;
 
  private:
@@ -33,9 +35,18 @@ class TWindingClassifier {
   int WindingAtCentroid(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
                         const ClipperLib::IntPoint& c) const;
   bool Selects(int winding) const;
+  void BuildBands();
+  std::size_t BandOf(ClipperLib::cInt y) const;
 
   std::vector<TEdge> edges_;
   TFillRule fillRule_;
+  // Horizontal bands of equal height over the contours' y range; each lists
+  // the edges whose y range meets it, so a query reads only nearby edges.
+  ClipperLib::cInt bandBottom_ = 0;
+  ClipperLib::cInt bandHeight_ = 1;
+  std::vector<std::vector<std::uint32_t>> bands_;
+  mutable std::vector<std::uint32_t> lastVisit_;  // per edge: the query that last read it
+  mutable std::uint32_t visit_ = 0;
 };
 
 }  // namespace kelp::delaunay_clip

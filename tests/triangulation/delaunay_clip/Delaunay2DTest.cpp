@@ -1,4 +1,6 @@
 #include "triangulation/KelpTriangulation.hpp"
+#include "triangulation/delaunay_clip/Delaunay2DInternal.hpp"
+#include "tests/support/GlyphOutlines.hpp"
 #include "tests/support/TriangulationChecker.hpp"
 
 #include <gtest/gtest.h>
@@ -90,11 +92,12 @@ TEST(Delaunay2D, NearCollinearHullKeepsItsSliver) {
   EXPECT_TRUE(TilesConvexHull(points, out));
 }
 
-TEST(Delaunay2D, ArcOfNearlyCollinearHullPointsIsCovered) {
-  // A shallow arc: every hull edge is nearly parallel to its neighbours.
+TEST(Delaunay2D, ShallowArcOnTheHullIsCovered) {
+  // Every hull triangle along the arc has a circumcircle thousands of ranges
+  // wide; the arc still bends far more than the jitter moves its points.
   TDelaunay2DVertices points;
-  for (int i = 0; i <= 40; ++i) points.push_back({i * 10.0, 1e-3 * (i * (40 - i))});
-  points.push_back({200, -1});
+  for (int i = 0; i <= 4; ++i) points.push_back({i * 100.0, 0.1 * i * (4 - i)});
+  points.push_back({200, -50});
   TDelaunay2DTriangles out;
   ASSERT_TRUE(Delaunay2DTriangulate(out, points));
   EXPECT_EQ(out.size(), points.size() - 2);  // all points on the hull
@@ -151,6 +154,34 @@ TEST(Delaunay2D, HugeAndTinyCoordinatesStillTileTheHull) {
     TDelaunay2DTriangles out;
     ASSERT_TRUE(Delaunay2DTriangulate(out, points));
     EXPECT_TRUE(TilesConvexHull(points, out)) << "scale " << scale;
+  }
+}
+
+// The walk from the previous insertion must find exactly the triangles the
+// full scan of all slots finds, so the output is the same, order included.
+TEST(Delaunay2D, WalkingToConflictsGivesWhatScanningAllSlotsGives) {
+  using kelp::delaunay_clip::Delaunay2DTriangulateWith;
+  using kelp::delaunay_clip::TConflictSearch;
+  std::vector<TDelaunay2DVertices> pointSets;
+  for (const auto& glyph : kelp::testing::LoadCharacterSetOutlines(kelp::testing::FreeSansPath())) {
+    TDelaunay2DVertices points;
+    for (const auto& contour : glyph.contours)
+      for (const auto& p : contour) points.push_back({std::nearbyint(p.x * 10000), std::nearbyint(p.y * 10000)});
+    if (points.size() >= 3) pointSets.push_back(points);
+  }
+  std::mt19937 random(99);
+  std::uniform_int_distribution<int> coordinate(-50, 50);
+  for (int round = 0; round < 50; ++round) {
+    TDelaunay2DVertices points(4 + round * 3);
+    for (auto& p : points) p = {double(coordinate(random)), double(coordinate(random))};  // many ties
+    pointSets.push_back(points);
+  }
+  for (const auto& points : pointSets) {
+    TDelaunay2DTriangles scanned, walked;
+    const bool scanOk = Delaunay2DTriangulateWith(TConflictSearch::ScanAllSlots, scanned, points);
+    const bool walkOk = Delaunay2DTriangulateWith(TConflictSearch::WalkAndGrow, walked, points);
+    EXPECT_EQ(scanOk, walkOk);
+    EXPECT_EQ(scanned, walked) << points.size() << " points";
   }
 }
 
