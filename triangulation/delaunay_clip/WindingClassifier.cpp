@@ -62,11 +62,6 @@ bool EntersInterior(const TTriangle& t, const IntPoint& u, const IntPoint& v) {
 
 IntPoint Tripled(const IntPoint& p) { return {3 * p.X, 3 * p.Y}; }
 
-cInt FloorDivide(cInt value, cInt divisor) {
-  const cInt quotient = value / divisor;
-  return (value % divisor < 0) ? quotient - 1 : quotient;
-}
-
 }  // namespace
 
 bool TWindingClassifier::Supports(const ClipperLib::Paths& contours) {
@@ -90,22 +85,35 @@ TWindingClassifier::TWindingClassifier(const ClipperLib::Paths& contours, TFillR
 void TWindingClassifier::BuildBands() {
   if (edges_.empty()) return;
   cInt top = edges_[0].maxY;
-  bandBottom_ = edges_[0].minY;
+  bandBottom_ = static_cast<double>(edges_[0].minY);
   for (const TEdge& e : edges_) {
-    bandBottom_ = std::min(bandBottom_, e.minY);
+    bandBottom_ = std::min(bandBottom_, static_cast<double>(e.minY));
     top = std::max(top, e.maxY);
   }
-  const std::size_t count = std::clamp<std::size_t>(edges_.size() / 4, 1, 64);
-  bandHeight_ = std::max<cInt>(1, (top - bandBottom_) / static_cast<cInt>(count) + 1);
-  bands_.assign(count, {});
+  bandCount_ = std::clamp<std::size_t>(edges_.size() / 4, 1, 64);
+  const double height = static_cast<double>(top) - bandBottom_;
+  bandScale_ = height > 0 ? static_cast<double>(bandCount_) / height : 0.0;
+  // Bucket the edges by band, each edge in every band its y range meets.
+  bandStart_.assign(bandCount_ + 1, 0);
+  firstBand_.resize(edges_.size());
+  for (std::uint32_t i = 0; i < edges_.size(); ++i) {
+    firstBand_[i] = static_cast<std::uint32_t>(BandOf(static_cast<double>(edges_[i].minY)));
+    for (std::size_t band = firstBand_[i]; band <= BandOf(static_cast<double>(edges_[i].maxY)); ++band)
+      ++bandStart_[band + 1];
+  }
+  for (std::size_t band = 0; band < bandCount_; ++band) bandStart_[band + 1] += bandStart_[band];
+  bandEdges_.resize(bandStart_[bandCount_]);
+  std::vector<std::uint32_t> fill(bandStart_.begin(), bandStart_.end() - 1);
   for (std::uint32_t i = 0; i < edges_.size(); ++i)
-    for (std::size_t band = BandOf(edges_[i].minY); band <= BandOf(edges_[i].maxY); ++band) bands_[band].push_back(i);
-  lastVisit_.assign(edges_.size(), 0);
+    for (std::size_t band = firstBand_[i]; band <= BandOf(static_cast<double>(edges_[i].maxY)); ++band)
+      bandEdges_[fill[band]++] = i;
 }
 
-std::size_t TWindingClassifier::BandOf(cInt y) const {
-  if (y <= bandBottom_) return 0;
-  return std::min(bands_.size() - 1, static_cast<std::size_t>((y - bandBottom_) / bandHeight_));
+// Monotone in y, which is all that the bucketing needs.
+std::size_t TWindingClassifier::BandOf(double y) const {
+  const double band = (y - bandBottom_) * bandScale_;
+  if (!(band > 0)) return 0;
+  return std::min(bandCount_ - 1, static_cast<std::size_t>(band));
 }
 
 TTriangleClass TWindingClassifier::Classify(const ClipperLib::Path& corners) const {
@@ -117,11 +125,14 @@ TTriangleClass TWindingClassifier::Classify(const ClipperLib::Path& corners) con
   t.maxX = std::max({t.a.X, t.b.X, t.c.X});
   t.minY = std::min({t.a.Y, t.b.Y, t.c.Y});
   t.maxY = std::max({t.a.Y, t.b.Y, t.c.Y});
-  if (++visit_ == 0) std::fill(lastVisit_.begin(), lastVisit_.end(), 0), visit_ = 1;
-  for (std::size_t band = BandOf(t.minY), last = BandOf(t.maxY); !bands_.empty() && band <= last; ++band)
-    for (std::uint32_t index : bands_[band]) {
-      if (lastVisit_[index] == visit_) continue;
-      lastVisit_[index] = visit_;
+  if (edges_.empty()) return TTriangleClass::Outside;
+  const std::size_t firstBand = BandOf(static_cast<double>(t.minY));
+  const std::size_t lastBand = BandOf(static_cast<double>(t.maxY));
+  for (std::size_t band = firstBand; band <= lastBand; ++band)
+    for (std::uint32_t k = bandStart_[band]; k < bandStart_[band + 1]; ++k) {
+      const std::uint32_t index = bandEdges_[k];
+      // An edge listed in several of these bands is read in the first only.
+      if (band != firstBand && firstBand_[index] < band) continue;
       const TEdge& e = edges_[index];
       // The open interior lies strictly within the bounding box.
       if (e.maxX <= t.minX || e.minX >= t.maxX || e.maxY <= t.minY || e.minY >= t.maxY) continue;
@@ -136,11 +147,11 @@ TTriangleClass TWindingClassifier::Classify(const ClipperLib::Path& corners) con
 int TWindingClassifier::WindingAtCentroid(const IntPoint& a, const IntPoint& b, const IntPoint& c) const {
   const IntPoint g{a.X + b.X + c.X, a.Y + b.Y + c.Y};
   int winding = 0;
-  if (bands_.empty()) return 0;
   // Only edges whose y range holds the centroid's y can cross its ray, and
   // they all sit in the centroid's band.
-  for (std::uint32_t index : bands_[BandOf(FloorDivide(g.Y, 3))]) {
-    const TEdge& e = edges_[index];
+  const std::size_t band = BandOf(static_cast<double>(g.Y) / 3.0);
+  for (std::uint32_t k = bandStart_[band]; k < bandStart_[band + 1]; ++k) {
+    const TEdge& e = edges_[bandEdges_[k]];
     const IntPoint u = Tripled(e.from), v = Tripled(e.to);
     if (u.Y <= g.Y) {
       if (v.Y > g.Y && Orientation(u, v, g) > 0) ++winding;

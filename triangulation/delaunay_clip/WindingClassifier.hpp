@@ -22,7 +22,6 @@ class TWindingClassifier {
   TWindingClassifier(const ClipperLib::Paths& contours, TFillRule fillRule);
 
   // A zero-area triangle is Outside: Clipper ignores it as a subject.
-  // Not thread-safe: queries share scratch state.
   TTriangleClass Classify(const ClipperLib::Path& triangle) const;
 
  private:
@@ -36,17 +35,18 @@ class TWindingClassifier {
                         const ClipperLib::IntPoint& c) const;
   bool Selects(int winding) const;
   void BuildBands();
-  std::size_t BandOf(ClipperLib::cInt y) const;
+  std::size_t BandOf(double y) const;
 
   std::vector<TEdge> edges_;
   TFillRule fillRule_;
   // Horizontal bands of equal height over the contours' y range; each lists
   // the edges whose y range meets it, so a query reads only nearby edges.
-  ClipperLib::cInt bandBottom_ = 0;
-  ClipperLib::cInt bandHeight_ = 1;
-  std::vector<std::vector<std::uint32_t>> bands_;
-  mutable std::vector<std::uint32_t> lastVisit_;  // per edge: the query that last read it
-  mutable std::uint32_t visit_ = 0;
+  double bandBottom_ = 0;
+  double bandScale_ = 0;  // bands per unit of y
+  std::size_t bandCount_ = 0;
+  std::vector<std::uint32_t> bandStart_;  // band b holds bandEdges_[bandStart_[b] .. bandStart_[b + 1])
+  std::vector<std::uint32_t> bandEdges_;
+  std::vector<std::uint32_t> firstBand_;  // per edge
 };
 
 }  // namespace kelp::delaunay_clip
