@@ -33,28 +33,56 @@ std::vector<std::uint32_t> DecodeUtf8(std::string_view text) {
   return codes;
 }
 
-}  // namespace
-
-std::vector<TGlyphContours> LoadCharacterSetOutlines(const std::string& fontPath, int steps) {
-  FT_Library rawLibrary = nullptr;
-  if (FT_Init_FreeType(&rawLibrary) != 0) throw std::runtime_error("FreeType could not start");
-  TLibrary library(rawLibrary);
+// The font at the program's size: 10 pt at 96 dpi, Unicode map.
+TFace OpenFace(FT_Library library, const std::string& fontPath) {
   FT_Face rawFace = nullptr;
-  if (FT_New_Face(library.get(), fontPath.c_str(), 0, &rawFace) != 0)
+  if (FT_New_Face(library, fontPath.c_str(), 0, &rawFace) != 0)
     throw std::runtime_error("cannot open font " + fontPath);
   TFace face(rawFace);
   FT_Select_Charmap(face.get(), FT_ENCODING_UNICODE);
   FT_Set_Char_Size(face.get(), 0, 10 * 64, 96, 96);
+  return face;
+}
+
+TLibrary StartFreeType() {
+  FT_Library rawLibrary = nullptr;
+  if (FT_Init_FreeType(&rawLibrary) != 0) throw std::runtime_error("FreeType could not start");
+  return TLibrary(rawLibrary);
+}
+
+// Contours read and flattened exactly as the font build does it.
+TKelpTriangulationPolygons FlattenedContours(const FT_Outline& outline, int steps) {
+  const T3D_Glyph flattened(outline, steps, 0);
+  return flattened.Build_polygon_set();
+}
+
+}  // namespace
+
+std::vector<TGlyphContours> LoadCharacterSetOutlines(const std::string& fontPath, int steps) {
+  const TLibrary library = StartFreeType();
+  const TFace face = OpenFace(library.get(), fontPath);
   std::vector<TGlyphContours> glyphs;
   for (std::uint32_t code : DecodeUtf8(Program_char_set)) {
     const FT_UInt index = FT_Get_Char_Index(face.get(), code);
     if (FT_Load_Glyph(face.get(), index, FT_LOAD_NO_HINTING) != 0)
       throw std::runtime_error("cannot load glyph for code " + std::to_string(code));
-    // Contours read and flattened exactly as the font build does it.
-    const T3D_Glyph flattened(face->glyph->outline, steps, 0);
-    glyphs.push_back({code, flattened.Build_polygon_set()});
+    glyphs.push_back({code, FlattenedContours(face->glyph->outline, steps)});
   }
   return glyphs;
+}
+
+void ForEachGlyphOutline(const std::string& fontPath, int steps,
+                         const std::function<void(const TGlyphContours&, long glyphCount)>& visit) {
+  const TLibrary library = StartFreeType();
+  const TFace face = OpenFace(library.get(), fontPath);
+  const long count = face->num_glyphs;
+  for (long index = 0; index < count; ++index) {
+    TGlyphContours glyph{static_cast<std::uint32_t>(index), {}};
+    if (FT_Load_Glyph(face.get(), static_cast<FT_UInt>(index), FT_LOAD_NO_HINTING) == 0 &&
+        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+      glyph.contours = FlattenedContours(face->glyph->outline, steps);
+    visit(glyph, count);
+  }
 }
 
 std::string FreeSansPath() { return KELP_FREESANS_PATH; }

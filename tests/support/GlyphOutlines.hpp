@@ -6,6 +6,7 @@
 #include "triangulation/KelpTriangulation.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ struct TGlyphContours {
 // unhinted, one entry per character of the set. Throws std::runtime_error
 // when the font cannot be read.
 std::vector<TGlyphContours> LoadCharacterSetOutlines(const std::string& fontPath, int steps = 5);
+
+// Every glyph of the font (by glyph index) at the same size, flattened the
+// same way; glyphs without an outline (or that fail to load) are passed
+// with no contours. Throws std::runtime_error when the font cannot be read.
+void ForEachGlyphOutline(const std::string& fontPath, int steps,
+                         const std::function<void(const TGlyphContours&, long glyphCount)>& visit);
 
 // Path of FreeSans.ttf as configured by the build.
 std::string FreeSansPath();
