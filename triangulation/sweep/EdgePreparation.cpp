@@ -112,16 +112,6 @@ TSweepEdge* SplitCrossingsOnce(TTriangulatorState& state) {
   return chain;
 }
 
-// Passes of SplitAtIntersections allowed before giving up. Exact arithmetic
-// needs at most one pass per crossing on the most crossed edge (each pass
-// splits every edge at least once when it can), so this is far above any
-// honest input; it stops rounding from feeding itself forever.
-std::size_t CrossingPassLimit(const TTriangulatorState& state) {
-  std::size_t edges = 0;
-  for (const TSweepEdge* e = state.FirstEdge; e; e = e->next) ++edges;
-  return 2 * edges + 16;
-}
-
 // The lowest scanline that might lie inside an edge starting at height y.
 TScanline StartScanline(const std::vector<double>& heights, double y) {
   auto it = std::upper_bound(heights.begin(), heights.end(), y, THeightOrder{});
@@ -298,8 +288,9 @@ void ResortEdges(TTriangulatorState& state) {
 }
 
 void SplitAtIntersections(TTriangulatorState& state) {
-  const std::size_t passLimit = CrossingPassLimit(state);
-  for (std::size_t pass = 0; pass < passLimit; ++pass) {
+  // Each pass settles at least the first crossing of the list, and a split
+  // never lands within ApproxEqual of an end point, so the passes run out.
+  for (;;) {
     TSweepEdge* chain = SplitCrossingsOnce(state);
     if (!chain) return;
     while (chain) {
