@@ -193,10 +193,14 @@ void T3D_Glyph::Extract_contours() {
   for (TGlyph_polygon& contour : Contours) Begin_on_curve(contour);
 }
 
+// Real fonts carry stray contours of one or two points (anchors, leftovers).
+// They enclose nothing, but a triangulator refuses any set that holds one,
+// which would cost the glyph its whole face: they are left out here.
 TKelpTriangulationPolygons T3D_Glyph::Build_polygon_set() const {
   TKelpTriangulationPolygons set;
   set.reserve(Polygons.size());
   for (const TGlyph_polygon& polygon : Polygons) {
+    if (polygon.Points.size() < 3) continue;
     TKelpTriangulationPolygon& points = set.emplace_back();
     points.reserve(polygon.Points.size());
     for (const TPolygon_punkt& p : polygon.Points) points.push_back({p.X, p.Y});

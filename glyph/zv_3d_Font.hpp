@@ -80,6 +80,7 @@ class T3D_Glyph {
   std::vector<TGlyph_polygon> Contours;   // with control points, start on curve
   std::vector<TGlyph_polygon> Polygons;   // flattened, one per contour
 
+  // The polygons of three or more points, as the triangulators take them.
   TKelpTriangulationPolygons Build_polygon_set() const;
 
  private:

@@ -90,6 +90,19 @@ TEST(GlyphSolid, PolygonSetIsThePolygonsAsTheyStand) {
   }
 }
 
+// Found in FreeSerif and DejaVu Sans Bold: a lone point beside real contours.
+TEST(GlyphSolid, StrayOneAndTwoPointContoursDoNotCostTheFace) {
+  TOutlineFixture fixture({{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {500, 500}, {200, 200}, {300, 300}}, {3, 4, 6});
+  const T3D_Glyph glyph = fixture.Solid(1);
+  ASSERT_EQ(glyph.Polygons.size(), 3u);
+  EXPECT_EQ(glyph.Build_polygon_set().size(), 1u);
+  EXPECT_EQ(glyph.Front_triangles.size(), 2u);
+  const auto check = kelp::testing::CheckTriangulation(glyph.Build_polygon_set(), ClipperLib::pftEvenOdd,
+                                                       FrontAsTriangles(glyph));
+  EXPECT_TRUE(check.Holds(1e-9)) << check.Describe();
+  EXPECT_TRUE(SolidIsExtrudedFront(glyph));
+}
+
 TEST(GlyphSolid, ModeZeroStopsAfterFlattening) {
   TOutlineFixture fixture = SquareWithHole();
   const T3D_Glyph glyph = fixture.Solid(0);
