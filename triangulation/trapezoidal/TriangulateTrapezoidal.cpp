@@ -1,9 +1,315 @@
-// Triangulator C (trapezoidal map). Not built yet: it checks its input and
-// reports that it produced nothing, leaving the caller's array as it was.
+// Triangulator C, entry and second stage: the inside region of the
+// trapezoidal map (TrapezoidalMap.hpp), one monotone mountain per edge, and
+// the mountains cut into triangles.
+//
+// Region selection (a single seeded fill would fill one face only and fail
+// on some point orders): a flood fill across
+// vertical walls only labels every face of the edge arrangement; crossing an
+// edge flips the even-odd parity, and the unbounded face (the one touching
+// the infinite top and bottom edges) has parity 0. Every bounded face of odd
+// parity is inside. No orientation, point order or start point is involved.
+//
+// Per-call state: the pool and the map of stage one, the edge list, the fill
+// stack, the face table and one ear queue reused by every mountain.
+// Between steps: after selection no edge has inside trapezoids on both sides
+// (its two faces differ in parity), so each edge's chain lies on one side and
+// edge plus chain form an x-monotone mountain.
+// Output x is the sheared x (x + 10^-10 y) of the map's points. An ear whose
+// area is below 1e-14 of its coordinates' scale is clipped without emitting
+// a triangle (EmitEar): its orientation would be rounding noise.
 #include "triangulation/KelpTriangulationShared.hpp"
+#include "triangulation/trapezoidal/TrapezoidalMap.hpp"
+#include "triangulation/trapezoidal/TrapezoidalRegion.hpp"
 
-bool TriangulateTrapezoidal(TKelpTriangulationTriangles& /*OutputTriangles*/,
+#include <cmath>
+#include <vector>
+
+namespace kelp::trapezoidal {
+
+struct TPolygonNode {
+  TGarbageCollectedHeader Header;
+  TPoint* Point;  // shared with the map, not copied
+  TPolygonNode* Next;
+  TPolygonNode* Previous;
+  TLongBool Queued;
+};
+
+// The mountain chain of one edge: P1, the attached points, P2, sorted by x
+// (equal x in order of arrival).
+struct TPolygon {
+  TGarbageCollectedHeader Header;
+  std::int32_t Count;
+  TPolygonNode* First;
+  TPolygonNode* Last;
+};
+
+namespace {
+
+using TFillStack = std::vector<TTrapezoid*>;
+
+// Relative area below which an ear counts as degenerate (see EmitEar).
+constexpr double DegenerateEar = 1e-14;
+
+bool SamePlace(const TPoint& a, const TPoint& b) { return a.x == b.x && a.y == b.y; }
+
+bool IsFinitePoint(const TPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+TPolygonNode* NewPolygonNode(TPool& pool, TPoint* p) {
+  auto* node = pool.PoolAlloc<TPolygonNode>();
+  node->Point = p;
+  return node;
+}
+
+void InsertBefore(TPolygon& chain, TPolygonNode* node, TPolygonNode* before) {
+  node->Next = before;
+  node->Previous = before->Previous;
+  if (before->Previous != nullptr)
+    before->Previous->Next = node;
+  else
+    chain.First = node;
+  before->Previous = node;
+  ++chain.Count;
+}
+
+void Append(TPolygon& chain, TPolygonNode* node) {
+  node->Next = nullptr;
+  node->Previous = chain.Last;
+  if (chain.Last != nullptr)
+    chain.Last->Next = node;
+  else
+    chain.First = node;
+  chain.Last = node;
+  ++chain.Count;
+}
+
+void Remove(TPolygon& chain, TPolygonNode* node) {
+  if (chain.Count <= 0) return;
+  if (node->Previous != nullptr)
+    node->Previous->Next = node->Next;
+  else
+    chain.First = node->Next;
+  if (node->Next != nullptr)
+    node->Next->Previous = node->Previous;
+  else
+    chain.Last = node->Previous;
+  node->Next = nullptr;
+  node->Previous = nullptr;
+  --chain.Count;
+}
+
+// Adds p to e's chain, keeping it sorted by x; exact duplicates of a point
+// already there (such as the second record of a contour's first point) are
+// dropped.
+void Attach(TPool& pool, TPoint* p, TEdge* e) {
+  if (e->Polygon != nullptr) {
+    TPolygon& chain = *e->Polygon;
+    for (TPolygonNode* node = chain.First; node != nullptr; node = node->Next) {
+      if (SamePlace(*node->Point, *p)) return;
+      if (node->Point->x > p->x) {
+        InsertBefore(chain, NewPolygonNode(pool, p), node);
+        return;
+      }
+    }
+    Append(chain, NewPolygonNode(pool, p));
+    return;
+  }
+  if (SamePlace(*p, *e->P1) || SamePlace(*p, *e->P2)) return;
+  auto* chain = pool.PoolAlloc<TPolygon>();
+  Append(*chain, NewPolygonNode(pool, e->P1));
+  Append(*chain, NewPolygonNode(pool, p));
+  Append(*chain, NewPolygonNode(pool, e->P2));
+  e->Polygon = chain;
+}
+
+void Push(TFillStack& stack, std::size_t& count, TTrapezoid* t) {
+  if (stack.size() <= count) stack.resize(2 * (count + 1));
+  stack[count++] = t;
+}
+
+// Walls-only flood fill: gives every trapezoid reachable from start across
+// vertical walls the face number. Returns true when the face touches the
+// infinite top or bottom edge, that is, when it is the unbounded face.
+bool LabelFace(const TTrapezoidMap& map, TTrapezoid* start, std::int32_t face, TFillStack& stack) {
+  bool unbounded = false;
+  stack.resize(16);
+  std::size_t count = 0;
+  Push(stack, count, start);
+  while (count > 0) {
+    TTrapezoid* t = stack[--count];
+    if (t->Face != 0) continue;
+    t->Face = face;
+    // The second test only matters for maps that crossing or zero-width
+    // edges have cut open: then a face may reach infinity along a wall.
+    if (t->Top == map.Bounding->Top || t->Bottom == map.Bounding->Bottom || !IsFinitePoint(*t->LeftPoint) ||
+        !IsFinitePoint(*t->RightPoint))
+      unbounded = true;
+    for (TTrapezoid* neighbour : {t->UpperLeft, t->LowerLeft, t->UpperRight, t->LowerRight})
+      if (neighbour != nullptr && !neighbour->Deleted) Push(stack, count, neighbour);
+  }
+  stack.clear();
+  return unbounded;
+}
+
+// Even-odd parity of every face: 0 for the unbounded face, flipped across
+// each edge. Breadth first over the faces, each edge joining the face above
+// it to the face below it.
+std::vector<std::int8_t> FaceParities(const std::vector<TEdge*>& edges, const std::vector<bool>& unbounded) {
+  const std::size_t faces = unbounded.size();  // face numbers 1..faces-1; 0 is unused
+  std::vector<std::size_t> start(faces + 1, 0);
+  for (const TEdge* e : edges)
+    if (e->FaceAbove != 0 && e->FaceBelow != 0) {
+      ++start[static_cast<std::size_t>(e->FaceAbove) + 1];
+      ++start[static_cast<std::size_t>(e->FaceBelow) + 1];
+    }
+  for (std::size_t f = 1; f <= faces; ++f) start[f] += start[f - 1];  // face f owns [start[f], start[f + 1])
+  std::vector<std::int32_t> across(start[faces]);
+  std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+  for (const TEdge* e : edges)
+    if (e->FaceAbove != 0 && e->FaceBelow != 0) {
+      across[fill[static_cast<std::size_t>(e->FaceAbove)]++] = e->FaceBelow;
+      across[fill[static_cast<std::size_t>(e->FaceBelow)]++] = e->FaceAbove;
+    }
+
+  std::vector<std::int8_t> parity(faces, -1);
+  std::vector<std::int32_t> queue;
+  for (std::size_t f = 1; f < faces; ++f)
+    if (unbounded[f]) {
+      parity[f] = 0;
+      queue.push_back(static_cast<std::int32_t>(f));
+    }
+  for (std::size_t read = 0; read < queue.size(); ++read) {
+    const auto f = static_cast<std::size_t>(queue[read]);
+    for (std::size_t k = start[f]; k < start[f + 1]; ++k) {
+      const auto g = static_cast<std::size_t>(across[k]);
+      if (parity[g] >= 0) continue;  // first assignment wins on inconsistent input
+      parity[g] = static_cast<std::int8_t>(parity[f] ^ 1);
+      queue.push_back(across[k]);
+    }
+  }
+  return parity;
+}
+
+}  // namespace
+
+std::int32_t SelectEvenOddRegion(const TTrapezoidMap& map, const std::vector<TEdge*>& edges) {
+  TFillStack stack;
+  std::vector<bool> unbounded{false};
+  std::int32_t face = 0;
+  for (TTrapezoid* t = map.First; t != nullptr; t = t->Next) {
+    if (t->Deleted || t->Face != 0) continue;
+    unbounded.push_back(LabelFace(map, t, ++face, stack));
+  }
+  for (TTrapezoid* t = map.First; t != nullptr; t = t->Next) {
+    if (t->Deleted) continue;
+    t->Top->FaceBelow = t->Face;
+    t->Bottom->FaceAbove = t->Face;
+  }
+  const std::vector<std::int8_t> parity = FaceParities(edges, unbounded);
+  for (TTrapezoid* t = map.First; t != nullptr; t = t->Next) {
+    const auto f = static_cast<std::size_t>(t->Face);
+    if (!t->Deleted && parity[f] == 1 && !unbounded[f]) t->Inside = LongTrue;
+  }
+  return face;
+}
+
+namespace {
+
+// Attaches each inside trapezoid's wall points to its top and bottom edges,
+// which turns every edge with inside trapezoids on its side into a mountain.
+// False when an inside trapezoid reaches the unbounded face.
+bool AttachDiagonals(TPool& pool, const TTrapezoidMap& map) {
+  for (TTrapezoid* t = map.First; t != nullptr; t = t->Next) {
+    if (!t->Inside || t->Deleted) continue;
+    if (std::isinf(t->Top->P1->y)) return false;
+    if (!IsFinitePoint(*t->LeftPoint) || !IsFinitePoint(*t->RightPoint) || !IsFinitePoint(*t->Bottom->P1))
+      return false;
+    if (t->Bottom->P1 != t->LeftPoint) Attach(pool, t->LeftPoint, t->Bottom);
+    if (t->Bottom->P2 != t->RightPoint) Attach(pool, t->RightPoint, t->Bottom);
+    if (t->Top->P1 != t->LeftPoint) Attach(pool, t->LeftPoint, t->Top);
+    if (t->Top->P2 != t->RightPoint) Attach(pool, t->RightPoint, t->Top);
+  }
+  return true;
+}
+
+TKelpTriangulationPoint Corner(const TPoint* p) { return {p->x, p->y}; }
+
+// Emits an ear unless its area is below the rounding noise of the emission
+// rule's own area formula (a few ulp, bound taken 45 ulp wide). Such an ear
+// arises where the shear has rounded exactly collinear input points (three
+// points on one vertical, say) a hair off their line: it covers nothing, and
+// no reader could tell its orientation, so it is clipped without a triangle.
+void EmitEar(TTriangleEmitter& emitter, const TPoint* a, const TPoint* v, const TPoint* b) {
+  const TKelpTriangulationPoint p0 = Corner(a), p1 = Corner(v), p2 = Corner(b);
+  const double magnitude = std::fabs(p1.x - p0.x) * (std::fabs(p0.y) + std::fabs(p1.y)) +
+                           std::fabs(p2.x - p1.x) * (std::fabs(p1.y) + std::fabs(p2.y)) +
+                           std::fabs(p0.x - p2.x) * (std::fabs(p2.y) + std::fabs(p0.y));
+  if (std::fabs(MinusTwiceSignedArea(p0, p1, p2)) <= DegenerateEar * magnitude) return;
+  emitter.AddTriangle(p0, p1, p2);
+}
+
+// Cuts the mountain of edge e: every convex chain vertex is an ear, and
+// removing an ear never makes a convex neighbour reflex in an x-monotone
+// chain, so a first-in-first-out queue clips each without a second test.
+void CutMountain(const TEdge& e, TTriangleEmitter& emitter, std::vector<TPolygonNode*>& queue) {
+  TPolygon& chain = *e.Polygon;
+  if (chain.Count <= 2) return;
+  if (chain.Count == 3) {
+    EmitEar(emitter, e.P1, chain.First->Next->Point, e.P2);
+    return;
+  }
+  TPolygonNode* s = chain.First->Next;
+  const bool side = Orientation(*s->Point, *e.P2, *e.P1) > 0;
+  queue.clear();
+  auto check = [&](TPolygonNode* v) {
+    if (v->Queued || v == chain.First || v == chain.Last) return;
+    const bool convex = Orientation(*v->Next->Point, *v->Previous->Point, *v->Point) > 0;
+    if (convex != side) return;
+    v->Queued = LongTrue;
+    queue.push_back(v);
+  };
+  for (TPolygonNode* v = s; v != nullptr && v != chain.Last; v = v->Next) check(v);
+  for (std::size_t read = 0; read < queue.size(); ++read) {
+    TPolygonNode* v = queue[read];
+    TPolygonNode* a = v->Previous;
+    TPolygonNode* b = v->Next;
+    EmitEar(emitter, a->Point, v->Point, b->Point);
+    Remove(chain, v);
+    check(a);
+    check(b);
+  }
+  queue.clear();
+}
+
+bool AllFinite(const TKelpTriangulationPolygons& polygons) {
+  for (const auto& contour : polygons)
+    for (const auto& p : contour)
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  return true;
+}
+
+}  // namespace
+}  // namespace kelp::trapezoidal
+
+bool TriangulateTrapezoidal(TKelpTriangulationTriangles& OutputTriangles,
                             const TKelpTriangulationPolygons& InputPolygons) {
+  using namespace kelp::trapezoidal;
   if (!kelp::IsValidContourSet(InputPolygons)) return false;
-  return false;
+  // Points at infinity would coincide with the bounding box and NaN has no
+  // place in the map: no map can be built, so the output stays untouched.
+  if (!AllFinite(InputPolygons)) return false;
+
+  TPool pool;  // releases every record on every path
+  const std::vector<TEdge*> edges = MakeEdges(pool, InputPolygons);
+  TTrapezoidMap map = InitMap(pool);
+  for (TEdge* e : edges)
+    if (!InsertEdge(pool, map, e)) return false;
+
+  SelectEvenOddRegion(map, edges);
+  if (!AttachDiagonals(pool, map)) return false;
+
+  kelp::TTriangleEmitter emitter(OutputTriangles);
+  std::vector<TPolygonNode*> queue;
+  for (const TEdge* e : edges)
+    if (e->Polygon != nullptr && e->Polygon->Count > 0) CutMountain(*e, emitter, queue);
+  return emitter.Finish();
 }

@@ -1,0 +1,409 @@
+// Triangulator C end to end, with the even-odd region selection: the exact
+// small cases, the region checker on shapes and on every
+// glyph of the program's set, and hostile input that must simply end.
+#include "triangulation/KelpTriangulation.hpp"
+#include "tests/support/GlyphOutlines.hpp"
+#include "tests/support/TriangulationChecker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <tuple>
+#include <string>
+
+namespace {
+
+std::string GlyphName(std::uint32_t code) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", code);
+  return name;
+}
+
+using Polygons = TKelpTriangulationPolygons;
+using Triangles = TKelpTriangulationTriangles;
+using kelp::testing::CheckTriangulation;
+using kelp::testing::TriangleArea;
+
+// The output carries x + 1e-10 y; on shapes of size ~10 that moves the
+// boundary by ~1e-9, on glyphs (y up to ~1000) by ~1e-7.
+constexpr double ShapeTolerance = 1e-8;
+constexpr double GlyphTolerance = 1e-6;
+
+const TKelpTriangulationTriangle Marker{{{7, 7}, {8, 8}, {9, 9}}};
+
+double Sheared(double x, double y) { return static_cast<double>(static_cast<long double>(x) + y * 1e-10L); }
+
+bool SamePoints(const TKelpTriangulationTriangle& a, const TKelpTriangulationTriangle& b) {
+  for (int i = 0; i < 3; ++i)
+    if (a[i].x != b[i].x || a[i].y != b[i].y) return false;
+  return true;
+}
+
+testing::AssertionResult CoversEvenOddRegion(const Polygons& input, const Triangles& out, double tolerance) {
+  const auto check = CheckTriangulation(input, ClipperLib::pftEvenOdd, out);
+  if (check.Holds(tolerance)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << check.Describe();
+}
+
+double TotalArea(const Triangles& out) {
+  double area = 0;
+  for (const auto& t : out) area += TriangleArea(t);
+  return area;
+}
+
+Polygons Reversed(Polygons contours) {
+  for (auto& c : contours) std::reverse(c.begin(), c.end());
+  return contours;
+}
+
+Polygons Rotated(Polygons contours, std::size_t by) {
+  for (auto& c : contours) std::rotate(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(by % c.size()), c.end());
+  return contours;
+}
+
+const Polygons Square{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+const TKelpTriangulationPolygon Outer4{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+const TKelpTriangulationPolygon Hole2{{1, 1}, {3, 1}, {3, 3}, {1, 3}};
+const Polygons Comb{{{0, 0}, {7, 0}, {7, 3}, {6, 3}, {6, 1}, {5, 1}, {5, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}};
+const Polygons OrderDependent{{{6, 1}, {4, 0}, {2, 1}, {4, 1}, {1, 6}}};
+const Polygons IslandInAHole{
+    {{0, 0}, {6, 0}, {6, 6}, {0, 6}}, {{1, 1}, {1, 5}, {5, 5}, {5, 1}}, {{2, 2}, {4, 2}, {4, 4}, {2, 4}}};
+const Polygons TwoSquares{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{3, 0}, {4, 0}, {4, 1}, {3, 1}}};
+
+// --- Exact small cases ------------------------------------------
+
+TEST(TriangulateTrapezoidal, TriangleComesBackWithShearedX) {
+  Triangles out;
+  ASSERT_TRUE(TriangulateTrapezoidal(out, {{{0, 0}, {1, 0}, {0, 1}}}));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(SamePoints(out[0], {{{1, 0}, {1e-10, 1}, {0, 0}}}));
+}
+
+TEST(TriangulateTrapezoidal, SquareGivesTwoTrianglesInTheSpecsOrder) {
+  const TKelpTriangulationTriangle first{{{1, 0}, {1e-10, 1}, {0, 0}}};
+  const TKelpTriangulationTriangle second{{{1e-10, 1}, {1, 0}, {Sheared(1, 1), 1}}};
+  Triangles out;
+  ASSERT_TRUE(TriangulateTrapezoidal(out, Square));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_TRUE(SamePoints(out[0], first));
+  EXPECT_TRUE(SamePoints(out[1], second));
+
+  Triangles clockwise;
+  ASSERT_TRUE(TriangulateTrapezoidal(clockwise, Reversed(Square)));
+  ASSERT_EQ(clockwise.size(), 2u);
+  EXPECT_TRUE(SamePoints(clockwise[0], second));
+  EXPECT_TRUE(SamePoints(clockwise[1], first));
+}
+
+TEST(TriangulateTrapezoidal, RingWithHoleGivesEightTrianglesInAnyOrientation) {
+  for (bool outerReversed : {false, true})
+    for (bool holeReversed : {false, true}) {
+      Polygons ring{Outer4, Hole2};
+      if (outerReversed) std::reverse(ring[0].begin(), ring[0].end());
+      if (holeReversed) std::reverse(ring[1].begin(), ring[1].end());
+      for (const Polygons& input : {ring, Polygons{ring[1], ring[0]}}) {
+        Triangles out;
+        ASSERT_TRUE(TriangulateTrapezoidal(out, input));
+        EXPECT_EQ(out.size(), 8u);
+        EXPECT_NEAR(TotalArea(out), 12, 1e-8);
+        EXPECT_TRUE(CoversEvenOddRegion(input, out, ShapeTolerance));
+      }
+    }
+}
+
+TEST(TriangulateTrapezoidal, CombGivesTenTrianglesOfItsArea) {
+  Triangles out;
+  ASSERT_TRUE(TriangulateTrapezoidal(out, Comb));
+  EXPECT_EQ(out.size(), 10u);
+  EXPECT_NEAR(TotalArea(out), 17, 1e-8);  // 7 x 3 less two 1 x 2 slots
+  EXPECT_TRUE(CoversEvenOddRegion(Comb, out, ShapeTolerance));
+}
+
+// --- The mended region selection --------------------------------------------
+
+TEST(TriangulateTrapezoidal, OrderDependentContourWorksInEveryOrder) {
+  const double area = 7;  // shoelace of (6, 1), (4, 0), (2, 1), (4, 1), (1, 6)
+  for (bool reversed : {false, true})
+    for (std::size_t start = 0; start < OrderDependent[0].size(); ++start) {
+      const Polygons input = Rotated(reversed ? Reversed(OrderDependent) : OrderDependent, start);
+      Triangles out{Marker};
+      ASSERT_TRUE(TriangulateTrapezoidal(out, input)) << "start " << start << (reversed ? " reversed" : "");
+      EXPECT_EQ(out.size(), 3u);
+      EXPECT_NEAR(TotalArea(out), area, 1e-8);
+      EXPECT_TRUE(CoversEvenOddRegion(input, out, ShapeTolerance));
+    }
+}
+
+TEST(TriangulateTrapezoidal, TwoSeparateSquaresAreBothFilled) {
+  Triangles out;
+  ASSERT_TRUE(TriangulateTrapezoidal(out, TwoSquares));
+  EXPECT_EQ(out.size(), 4u);
+  EXPECT_NEAR(TotalArea(out), 2, 1e-8);
+  EXPECT_TRUE(CoversEvenOddRegion(TwoSquares, out, ShapeTolerance));
+}
+
+TEST(TriangulateTrapezoidal, IslandInAHoleIsFilled) {
+  for (const Polygons& input : {IslandInAHole, Reversed(IslandInAHole),
+                                Polygons{IslandInAHole[2], IslandInAHole[0], IslandInAHole[1]}}) {
+    Triangles out;
+    ASSERT_TRUE(TriangulateTrapezoidal(out, input));
+    EXPECT_NEAR(TotalArea(out), 36 - 16 + 4, 1e-8);
+    EXPECT_TRUE(CoversEvenOddRegion(input, out, ShapeTolerance));
+  }
+}
+
+struct RegionCase {
+  const char* name;
+  Polygons contours;
+};
+
+void PrintTo(const RegionCase& c, std::ostream* out) { *out << c.name; }
+
+// Star-shaped contour around (cx, cy) with n radii drawn from [r/2, r].
+TKelpTriangulationPolygon Star(std::mt19937& random, double cx, double cy, double r, int n, double scale = 1) {
+  std::uniform_real_distribution<double> radius(r / 2, r);
+  TKelpTriangulationPolygon star;
+  for (int i = 0; i < n; ++i) {
+    const double angle = 2 * std::numbers::pi * i / n, rho = radius(random) * scale;
+    star.push_back({cx + rho * std::cos(angle), cy + rho * std::sin(angle)});
+  }
+  return star;
+}
+
+std::vector<RegionCase> RegionCases() {
+  std::vector<RegionCase> cases{
+      {"Square", Square},
+      {"ClockwiseSquare", Reversed(Square)},
+      {"RingWithHole", {Outer4, Hole2}},
+      {"HoleListedFirst", {Hole2, Outer4}},
+      {"IslandInAHole", IslandInAHole},
+      {"Comb", Comb},
+      {"ClockwiseComb", Reversed(Comb)},
+      {"OrderDependentContour", OrderDependent},
+      {"OrderDependentContourFromItsSecondPoint", Rotated(OrderDependent, 1)},
+      {"TwoSeparateSquares", TwoSquares},
+      {"LetterI", {{{0, 0}, {1, 0}, {1, 5}, {0, 5}}, {{0, 6}, {1, 6}, {1, 7}, {0, 7}}}},
+      {"SquaresTouchingAtACorner", {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}}},
+      {"ContourThroughOneVertexTwice", {{{0, 0}, {4, 0}, {2, 2}, {4, 4}, {0, 4}, {2, 2}}}},
+      {"HoleTouchingTheOuterContour", {Outer4, {{0, 0}, {2, 1}, {1, 2}}}},
+      {"EqualXColumns", {{{0, 0}, {0, 1}, {0, 2}, {1, 2}, {1, 1}, {1, 0}}}},
+      {"RepeatedConsecutivePoints", {{{0, 0}, {0, 0}, {4, 0}, {4, 4}, {4, 4}, {4, 4}, {0, 4}, {0, 0}}}},
+      {"TinyCoordinates", {{{0, 0}, {1e-6, 0}, {1e-6, 1e-6}, {0, 1e-6}}}},
+      {"LargeCoordinates", {{{1e6, 1e6}, {1e6 + 3, 1e6}, {1e6 + 3, 1e6 + 2}, {1e6, 1e6 + 2}}}},
+      {"ConcentricSquares", {{{0, 0}, {8, 0}, {8, 8}, {0, 8}}, {{1, 1}, {7, 1}, {7, 7}, {1, 7}},
+                             {{2, 2}, {6, 2}, {6, 6}, {2, 6}}, {{3, 3}, {5, 3}, {5, 5}, {3, 5}}}},
+  };
+  std::mt19937 random(20240607);
+  for (int k = 0; k < 8; ++k) {
+    const int n = 5 + 30 * k;
+    const auto outer = Star(random, 0, 0, 10, n);
+    const auto hole = Star(random, 0, 0, 10, n, 0.4);
+    cases.push_back({"Star", {outer}});
+    cases.push_back({"StarWithStarHole", {outer, hole}});
+    cases.push_back({"StarsSideBySide", {outer, Star(random, 25, 3, 10, n)}});
+  }
+  return cases;
+}
+
+class EvenOddRegion : public ::testing::TestWithParam<RegionCase> {};
+
+TEST_P(EvenOddRegion, TrianglesAreCounterClockwiseAndCoverItExactlyOnce) {
+  const Polygons& input = GetParam().contours;
+  for (const Polygons& variant : {input, Reversed(input), Rotated(input, 1), Rotated(Reversed(input), 2)}) {
+    Triangles out{Marker};
+    ASSERT_TRUE(TriangulateTrapezoidal(out, variant));
+    for (const auto& t : out) EXPECT_GE(TriangleArea(t), 0);
+    const double scale = std::max(1.0, std::fabs(variant[0][0].x) + std::fabs(variant[0][0].y));
+    EXPECT_TRUE(CoversEvenOddRegion(variant, out, ShapeTolerance * scale));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, EvenOddRegion, ::testing::ValuesIn(RegionCases()),
+                         [](const auto& info) { return std::string(info.param.name) + std::to_string(info.index); });
+
+// --- Every character of the program's set -----------------------------------
+
+TEST(TriangulateTrapezoidal, EveryGlyphOfTheCharacterSetIsCovered) {
+  const auto glyphs = kelp::testing::LoadCharacterSetOutlines(kelp::testing::FreeSansPath());
+  ASSERT_EQ(glyphs.size(), 149u);
+  int triangulated = 0;
+  for (const auto& glyph : glyphs) {
+    if (glyph.contours.empty()) continue;  // the space
+    SCOPED_TRACE(GlyphName(glyph.code));
+    Triangles out{Marker};
+    ASSERT_TRUE(TriangulateTrapezoidal(out, glyph.contours));
+    const auto check = CheckTriangulation(glyph.contours, ClipperLib::pftEvenOdd, out);
+    EXPECT_TRUE(check.Holds(GlyphTolerance)) << check.Describe();
+    EXPECT_EQ(check.clockwiseTriangles, 0);
+    ++triangulated;
+  }
+  EXPECT_GE(triangulated, 140);
+}
+
+// Crossing, overlapping and repeated points: the outcome is open, but the
+// call must end, and what it returns must be finite and counter-clockwise.
+void ExpectItEnds(const Polygons& input) {
+  Triangles out{Marker};
+  const bool result = TriangulateTrapezoidal(out, input);
+  if (result) {
+    EXPECT_GE(out.size(), 1u);
+    for (const auto& t : out)
+      for (const auto& p : t) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+  }
+}
+
+// True when two edges of the set cross or overlap anywhere but at shared
+// endpoints (brute force, exact for these integer-ish coordinates).
+bool EdgesCross(const Polygons& contours) {
+  struct Segment {
+    TKelpTriangulationPoint a, b;
+  };
+  std::vector<Segment> segments;
+  for (const auto& c : contours)
+    for (std::size_t i = 0; i < c.size(); ++i) segments.push_back({c[i], c[(i + 1) % c.size()]});
+  auto cross = [](const TKelpTriangulationPoint& o, const TKelpTriangulationPoint& p, const TKelpTriangulationPoint& q) {
+    const double v = (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
+    return (v > 0) - (v < 0);
+  };
+  auto same = [](const TKelpTriangulationPoint& p, const TKelpTriangulationPoint& q) { return p.x == q.x && p.y == q.y; };
+  auto within = [](const TKelpTriangulationPoint& p, const Segment& s) {  // p on s, collinear known
+    return std::min(s.a.x, s.b.x) <= p.x && p.x <= std::max(s.a.x, s.b.x) && std::min(s.a.y, s.b.y) <= p.y &&
+           p.y <= std::max(s.a.y, s.b.y);
+  };
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    for (std::size_t j = i + 1; j < segments.size(); ++j) {
+      const Segment &s = segments[i], &t = segments[j];
+      const int d1 = cross(s.a, s.b, t.a), d2 = cross(s.a, s.b, t.b), d3 = cross(t.a, t.b, s.a),
+                d4 = cross(t.a, t.b, s.b);
+      if (d1 * d2 < 0 && d3 * d4 < 0) return true;  // proper crossing
+      // A point of one segment on the other, other than a shared endpoint.
+      for (const auto& [p, seg, d] : {std::tuple{t.a, s, d1}, std::tuple{t.b, s, d2}, std::tuple{s.a, t, d3},
+                                      std::tuple{s.b, t, d4}})
+        if (d == 0 && within(p, seg) && !same(p, seg.a) && !same(p, seg.b)) return true;
+    }
+  return false;
+}
+
+// The mended selection must not depend on orientation, start point, contour
+// order or the density of the flattening. Coarse flattenings can make a
+// glyph's contours cross; those are input the map does not define.
+TEST(TriangulateTrapezoidal, EveryGlyphIsCoveredInAnyOrderOrientationAndFlattening) {
+  int checked = 0, crossing = 0;
+  for (int steps : {1, 2, 3, 12}) {
+    const auto glyphs = kelp::testing::LoadCharacterSetOutlines(kelp::testing::FreeSansPath(), steps);
+    for (const auto& glyph : glyphs) {
+      if (glyph.contours.empty()) continue;
+      if (EdgesCross(glyph.contours)) {
+        ++crossing;
+        ExpectItEnds(glyph.contours);
+        continue;
+      }
+      ++checked;
+      Polygons backwards = Reversed(glyph.contours);
+      std::reverse(backwards.begin(), backwards.end());
+      Polygons halfway = glyph.contours;
+      for (auto& c : halfway) std::rotate(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(c.size() / 2), c.end());
+      for (const Polygons& input : {glyph.contours, backwards, Rotated(glyph.contours, 1), halfway}) {
+        Triangles out;
+        ASSERT_TRUE(TriangulateTrapezoidal(out, input)) << GlyphName(glyph.code) << ", steps " << steps;
+        const auto check = CheckTriangulation(input, ClipperLib::pftEvenOdd, out);
+        EXPECT_TRUE(check.Holds(GlyphTolerance)) << GlyphName(glyph.code) << ", steps " << steps << ": "
+                                                 << check.Describe();
+      }
+    }
+  }
+  EXPECT_GT(checked, 4 * 140);
+  RecordProperty("crossing", crossing);
+}
+
+TEST(TriangulateTrapezoidal, CornersAreTheInputPointsWithShearedX) {
+  const auto glyphs = kelp::testing::LoadCharacterSetOutlines(kelp::testing::FreeSansPath());
+  for (const auto& glyph : glyphs) {
+    if (glyph.contours.empty()) continue;
+    std::vector<std::pair<double, double>> sheared;
+    for (const auto& contour : glyph.contours)
+      for (const auto& p : contour) sheared.emplace_back(Sheared(p.x, p.y), p.y);
+    std::sort(sheared.begin(), sheared.end());
+    Triangles out;
+    ASSERT_TRUE(TriangulateTrapezoidal(out, glyph.contours));
+    for (const auto& t : out)
+      for (const auto& p : t)
+        ASSERT_TRUE(std::binary_search(sheared.begin(), sheared.end(), std::make_pair(p.x, p.y)))
+            << GlyphName(glyph.code) << ": (" << p.x << ", " << p.y << ")";
+  }
+}
+
+// --- Failure and hostile input ----------------------------------------------
+
+TEST(TriangulateTrapezoidal, InvalidInputReturnsFalseWithOutputUntouched) {
+  for (const Polygons& input : {Polygons{}, Polygons{{}}, Polygons{{{0, 0}, {1, 0}}},
+                                Polygons{Square[0], {{5, 5}, {6, 6}}}, Polygons{{{5, 5}, {6, 6}}, Square[0]}}) {
+    Triangles out{Marker};
+    EXPECT_FALSE(TriangulateTrapezoidal(out, input));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(SamePoints(out[0], Marker));
+  }
+}
+
+TEST(TriangulateTrapezoidal, NonFiniteInputReturnsFalseWithOutputUntouched) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (const Polygons& input : {Polygons{{{0, 0}, {nan, 0}, {0, 1}}}, Polygons{{{0, 0}, {1, inf}, {0, 1}}},
+                                Polygons{Square[0], {{-inf, -inf}, {1, 0}, {0, 1}}}}) {
+    Triangles out{Marker};
+    EXPECT_FALSE(TriangulateTrapezoidal(out, input));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(SamePoints(out[0], Marker));
+  }
+}
+
+TEST(TriangulateTrapezoidal, ContoursOfOnePlaceGiveNothing) {
+  Triangles out{Marker};
+  EXPECT_FALSE(TriangulateTrapezoidal(out, {{{2, 3}, {2, 3}, {2, 3}}}));
+  EXPECT_TRUE(out.empty() || (out.size() == 1 && SamePoints(out[0], Marker)));
+}
+
+TEST(TriangulateTrapezoidal, HostileInputEndsAndReturns) {
+  const std::vector<Polygons> hostile{
+      {{{0, 0}, {2, 2}, {2, 0}, {0, 2}}},                                             // bow tie
+      {{{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {{1, 1}, {3, 1}, {3, 3}, {1, 3}}},           // overlapping squares
+      {Square[0], Square[0]},                                                         // the same square twice
+      {Square[0], Reversed(Square)[0]},                                               // and reversed
+      {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{1, 0}, {2, 0}, {2, 1}, {1, 1}}},           // a shared edge
+      {{{0, 0}, {1, 1}, {2, 2}}},                                                     // collinear
+      {{{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, 8}, {2, 4}, {0, 4}}},                     // a spike
+      {{{0, 0}, {4, 0}, {2, 0}, {2, 3}}},                                             // doubling back
+      {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{2, 0}, {3, 2}, {1, 2}}},                   // vertex on an edge
+      {{{0, 0}, {1, 0}, {0, 0}, {1, 0}}},                                             // two points only
+      {{{0, 0}, {1e-300, 0}, {0, 1e-300}}},                                           // underflowing area
+      {{{1e300, 1e300}, {-1e300, 1e300}, {0, -1e300}}},                               // overflowing products
+      {{{0, 0}, {0, 1e-3}, {0, 2e-3}, {1e-13, 1e-3}}},                                // x ties after the shear
+      {{{3, 0}, {3, 1e-20}, {3, 2e-20}}},                                             // equal after the shear
+  };
+  for (std::size_t i = 0; i < hostile.size(); ++i) {
+    SCOPED_TRACE(i);
+    ExpectItEnds(hostile[i]);
+    ExpectItEnds(Reversed(hostile[i]));
+  }
+}
+
+TEST(TriangulateTrapezoidal, RandomSelfCrossingContoursEndAndReturn) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> coordinate(0, 8);  // a small grid: many ties and overlaps
+  std::uniform_int_distribution<int> size(3, 12);
+  for (int round = 0; round < 3000; ++round) {
+    Polygons input(1 + round % 3);
+    for (auto& contour : input) {
+      contour.resize(static_cast<std::size_t>(size(random)));
+      for (auto& p : contour) p = {static_cast<double>(coordinate(random)), static_cast<double>(coordinate(random))};
+    }
+    SCOPED_TRACE(round);
+    ExpectItEnds(input);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,374 @@
+// Seidel's trapezoidal map along x. See TrapezoidalMap.hpp for the
+// invariants and the tolerances.
+#include "triangulation/trapezoidal/TrapezoidalMap.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace kelp::trapezoidal {
+namespace {
+
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+TPoint* NewRawPoint(TPool& pool, double x, double y) {
+  auto* point = pool.PoolAlloc<TPoint>();
+  point->x = x;
+  point->y = y;
+  return point;
+}
+
+TTrapezoid* NewTrapezoid(TPool& pool, TTrapezoidMap& map, TPoint* left, TPoint* right, TEdge* top,
+                         TEdge* bottom) {
+  auto* t = pool.PoolAlloc<TTrapezoid>();
+  t->LeftPoint = left;
+  t->RightPoint = right;
+  t->Top = top;
+  t->Bottom = bottom;
+  ++map.TrapezoidCount;
+  return t;
+}
+
+void AppendTrapezoid(TTrapezoidMap& map, TTrapezoid* t) {
+  t->Next = nullptr;
+  t->Previous = map.Last;
+  if (map.Last != nullptr)
+    map.Last->Next = t;
+  else
+    map.First = t;
+  map.Last = t;
+}
+
+TNode* NewNode(TPool& pool, TTrapezoidMap& map) {
+  ++map.NodeCount;
+  return pool.PoolAlloc<TNode>();
+}
+
+TNode* SinkNode(TPool& pool, TTrapezoidMap& map, TTrapezoid* t) {
+  if (t->Sink != nullptr) return t->Sink;
+  TNode* leaf = NewNode(pool, map);
+  leaf->Trapezoid = t;
+  t->Sink = leaf;
+  return leaf;
+}
+
+void MakePointNode(TNode* n, TPoint* p, TNode* left, TNode* right) {
+  n->Point = p;
+  n->Left = left;
+  n->Right = right;
+  n->Trapezoid = nullptr;
+}
+
+void MakeEdgeNode(TNode* n, TEdge* e, TNode* above, TNode* below) {
+  n->Edge = e;
+  n->Left = above;
+  n->Right = below;
+  n->Trapezoid = nullptr;
+}
+
+TNode* NewPointNode(TPool& pool, TTrapezoidMap& map, TPoint* p, TNode* left, TNode* right) {
+  TNode* n = NewNode(pool, map);
+  MakePointNode(n, p, left, right);
+  return n;
+}
+
+TNode* NewEdgeNode(TPool& pool, TTrapezoidMap& map, TEdge* e, TNode* above, TNode* below) {
+  TNode* n = NewNode(pool, map);
+  MakeEdgeNode(n, e, above, below);
+  return n;
+}
+
+// Takes t's leaf out of t so that it can become an inner node; nil when t
+// has none (only in a map already corrupted by crossing edges).
+TNode* DetachSink(TTrapezoid* t) {
+  TNode* n = t->Sink;
+  t->Sink = nullptr;
+  return n;
+}
+
+void SetLeftNeighbours(TTrapezoid* t, TTrapezoid* upperLeft, TTrapezoid* lowerLeft) {
+  t->UpperLeft = upperLeft;
+  if (upperLeft != nullptr) upperLeft->UpperRight = t;
+  t->LowerLeft = lowerLeft;
+  if (lowerLeft != nullptr) lowerLeft->LowerRight = t;
+}
+
+void SetRightNeighbours(TTrapezoid* t, TTrapezoid* upperRight, TTrapezoid* lowerRight) {
+  t->UpperRight = upperRight;
+  if (upperRight != nullptr) upperRight->UpperLeft = t;
+  t->LowerRight = lowerRight;
+  if (lowerRight != nullptr) lowerRight->LowerLeft = t;
+}
+
+void SetNeighbours(TTrapezoid* t, TTrapezoid* upperLeft, TTrapezoid* lowerLeft, TTrapezoid* upperRight,
+                   TTrapezoid* lowerRight) {
+  SetLeftNeighbours(t, upperLeft, lowerLeft);
+  SetRightNeighbours(t, upperRight, lowerRight);
+}
+
+// The trapezoid e enters after t, computed before t is changed: the stop
+// marker once e ends within t, else the right neighbour on e's side of t's
+// right point (possibly nil).
+TTrapezoid* NextTrapezoid(const TTrapezoidMap& map, const TTrapezoid* t, const TEdge* e) {
+  if (e->P2->x <= t->RightPoint->x) return map.StopMarker;
+  return IsBelow(*e, *t->RightPoint) ? t->UpperRight : t->LowerRight;
+}
+
+// Both ends strictly inside t: t keeps the part left of P1; q above e, r
+// below e and s right of P2 are new.
+TTrapezoid* SplitBoth(TPool& pool, TTrapezoidMap& map, TTrapezoid* t, TEdge* e) {
+  TNode* n = DetachSink(t);
+  if (n == nullptr) return nullptr;
+  TTrapezoid* q = NewTrapezoid(pool, map, e->P1, e->P2, t->Top, e);
+  TTrapezoid* r = NewTrapezoid(pool, map, e->P1, e->P2, e, t->Bottom);
+  TTrapezoid* s = NewTrapezoid(pool, map, e->P2, t->RightPoint, t->Top, t->Bottom);
+  SetRightNeighbours(s, t->UpperRight, t->LowerRight);
+  SetLeftNeighbours(s, q, r);
+  t->RightPoint = e->P1;
+  SetRightNeighbours(t, q, r);
+  TNode* edgeNode = NewEdgeNode(pool, map, e, SinkNode(pool, map, q), SinkNode(pool, map, r));
+  TNode* p2Node = NewPointNode(pool, map, e->P2, edgeNode, SinkNode(pool, map, s));
+  MakePointNode(n, e->P1, SinkNode(pool, map, t), p2Node);
+  AppendTrapezoid(map, q);
+  AppendTrapezoid(map, r);
+  AppendTrapezoid(map, s);
+  return map.StopMarker;
+}
+
+// P1 strictly inside t, e leaves through t's right wall: t keeps the part
+// left of P1, q and r are the parts above and below e.
+TTrapezoid* SplitAtFirst(TPool& pool, TTrapezoidMap& map, TTrapezoid* t, TEdge* e) {
+  TTrapezoid* result = NextTrapezoid(map, t, e);
+  TNode* n = DetachSink(t);
+  if (n == nullptr) return nullptr;
+  TTrapezoid* upperRight = t->UpperRight;
+  TTrapezoid* lowerRight = t->LowerRight;
+  TTrapezoid* q = NewTrapezoid(pool, map, e->P1, t->RightPoint, t->Top, e);
+  TTrapezoid* r = NewTrapezoid(pool, map, e->P1, t->RightPoint, e, t->Bottom);
+  t->RightPoint = e->P1;
+  SetLeftNeighbours(t, t->UpperLeft, t->LowerLeft);
+  SetNeighbours(q, t, nullptr, upperRight, nullptr);
+  SetNeighbours(r, nullptr, t, nullptr, lowerRight);
+  map.LastBottom = t->Bottom;
+  map.LastTop = t->Top;
+  e->LastAbove = q;
+  e->LastBelow = r;
+  TNode* edgeNode = NewEdgeNode(pool, map, e, SinkNode(pool, map, q), SinkNode(pool, map, r));
+  MakePointNode(n, e->P1, SinkNode(pool, map, t), edgeNode);
+  AppendTrapezoid(map, q);
+  AppendTrapezoid(map, r);
+  return result;
+}
+
+// e crosses t from its left wall to its right wall. Each side either extends
+// the previous step's part (same bounding edge: merge) or reuses t, and the
+// lower side gets a new trapezoid when t already serves as the upper one.
+TTrapezoid* PassThrough(TPool& pool, TTrapezoidMap& map, TTrapezoid* t, TEdge* e) {
+  TTrapezoid* result = NextTrapezoid(map, t, e);
+  TEdge* bottom = t->Bottom;
+  TEdge* top = t->Top;
+  TTrapezoid* lowerLeft = t->LowerLeft;
+  TTrapezoid* lowerRight = t->LowerRight;
+  if (t->Sink == nullptr) return nullptr;
+
+  TTrapezoid* up;
+  if (map.LastTop == t->Top) {
+    up = t->UpperLeft;
+    if (up == nullptr) return nullptr;
+    SetRightNeighbours(up, t->UpperRight, nullptr);
+    up->RightPoint = t->RightPoint;
+  } else {
+    up = t;
+    t->Bottom = e;
+    t->LowerLeft = e->LastAbove;
+    if (e->LastAbove != nullptr) e->LastAbove->LowerRight = t;
+    t->LowerRight = nullptr;
+  }
+
+  TTrapezoid* down;
+  if (map.LastBottom == bottom) {
+    down = lowerLeft;
+    if (down == nullptr) return nullptr;
+    SetRightNeighbours(down, nullptr, lowerRight);
+    down->RightPoint = t->RightPoint;
+  } else if (up == t) {
+    down = NewTrapezoid(pool, map, t->LeftPoint, t->RightPoint, e, bottom);
+    SetNeighbours(down, e->LastBelow, lowerLeft, nullptr, lowerRight);
+    AppendTrapezoid(map, down);
+  } else {
+    down = t;
+    t->Top = e;
+    t->UpperLeft = e->LastBelow;
+    if (e->LastBelow != nullptr) e->LastBelow->UpperRight = t;
+    t->UpperRight = nullptr;
+  }
+
+  if (t != up && t != down) t->Deleted = LongTrue;
+  map.LastBottom = bottom;
+  map.LastTop = top;
+  e->LastAbove = up;
+  e->LastBelow = down;
+  TNode* n = DetachSink(t);
+  MakeEdgeNode(n, e, SinkNode(pool, map, up), SinkNode(pool, map, down));
+  return result;
+}
+
+// P2 strictly inside t, e entered through t's left wall: t keeps the part
+// right of P2; the parts above and below e extend the previous step's parts
+// or are new.
+TTrapezoid* SplitAtLast(TPool& pool, TTrapezoidMap& map, TTrapezoid* t, TEdge* e) {
+  TTrapezoid* result = NextTrapezoid(map, t, e);
+  TNode* n = DetachSink(t);
+  if (n == nullptr) return nullptr;
+
+  TTrapezoid* q;
+  if (map.LastTop == t->Top) {
+    q = t->UpperLeft;
+    if (q == nullptr) return nullptr;
+    q->RightPoint = e->P2;
+  } else {
+    q = NewTrapezoid(pool, map, t->LeftPoint, e->P2, t->Top, e);
+    SetLeftNeighbours(q, t->UpperLeft, e->LastAbove);
+    AppendTrapezoid(map, q);
+  }
+
+  TTrapezoid* r;
+  if (map.LastBottom == t->Bottom) {
+    r = t->LowerLeft;
+    if (r == nullptr) return nullptr;
+    r->RightPoint = e->P2;
+  } else {
+    r = NewTrapezoid(pool, map, t->LeftPoint, e->P2, e, t->Bottom);
+    SetLeftNeighbours(r, e->LastBelow, t->LowerLeft);
+    AppendTrapezoid(map, r);
+  }
+
+  t->LeftPoint = e->P2;
+  SetLeftNeighbours(t, q, r);
+  TNode* edgeNode = NewEdgeNode(pool, map, e, SinkNode(pool, map, q), SinkNode(pool, map, r));
+  MakePointNode(n, e->P2, edgeNode, SinkNode(pool, map, t));
+  return result;
+}
+
+}  // namespace
+
+TPoint* NewPoint(TPool& pool, const TKelpTriangulationPoint& p) {
+  const long double sheared = static_cast<long double>(p.x) + static_cast<long double>(p.y) * ShearFactor;
+  return NewRawPoint(pool, static_cast<double>(sheared), p.y);
+}
+
+TEdge* NewEdge(TPool& pool, TPoint* a, TPoint* b) {
+  auto* e = pool.PoolAlloc<TEdge>();
+  e->P1 = a;
+  e->P2 = b;
+  const long double dx = static_cast<long double>(b->x) - static_cast<long double>(a->x);
+  if (std::isinf(a->x) || std::isinf(a->y) || std::isinf(b->x) || std::isinf(b->y) ||
+      std::fabs(dx) <= VerticalThreshold)
+    e->Slope = Infinity;
+  else
+    e->Slope = static_cast<double>((static_cast<long double>(b->y) - static_cast<long double>(a->y)) / dx);
+  return e;
+}
+
+double Orientation(const TPoint& a, const TPoint& b, const TPoint& c) {
+  const long double ax = a.x, ay = a.y, bx = b.x, by = b.y, cx = c.x, cy = c.y;
+  return static_cast<double>((ax - cx) * (by - cy) - (ay - cy) * (bx - cx));
+}
+
+TTrapezoidMap InitMap(TPool& pool) {
+  TTrapezoidMap map;
+  TPoint* topLeft = NewRawPoint(pool, -Infinity, Infinity);
+  TPoint* topRight = NewRawPoint(pool, Infinity, Infinity);
+  TPoint* bottomRight = NewRawPoint(pool, Infinity, -Infinity);
+  TPoint* bottomLeft = NewRawPoint(pool, -Infinity, -Infinity);
+  TEdge* top = NewEdge(pool, topLeft, topRight);
+  TEdge* bottom = NewEdge(pool, bottomLeft, bottomRight);
+  TTrapezoid* bounding = NewTrapezoid(pool, map, bottomLeft, topRight, top, bottom);
+  map.Bounding = bounding;
+  AppendTrapezoid(map, bounding);
+  map.Root = SinkNode(pool, map, bounding);
+  map.StopMarker = pool.PoolAlloc<TTrapezoid>();
+  return map;
+}
+
+TTrapezoid* Locate(const TTrapezoidMap& map, const TPoint& p, double slope) {
+  const TNode* node = map.Root;
+  // Every step goes one level down a DAG of NodeCount nodes.
+  for (std::size_t steps = 0; node != nullptr && steps <= map.NodeCount; ++steps) {
+    if (node->Trapezoid != nullptr) return node->Trapezoid;
+    if (node->Point != nullptr) {
+      node = node->Point->x <= p.x ? node->Right : node->Left;
+    } else if (node->Edge != nullptr) {
+      const double d = Orientation(*node->Edge->P1, *node->Edge->P2, p);
+      if (d < 0)
+        node = node->Right;
+      else if (d > 0)
+        node = node->Left;
+      else
+        node = node->Edge->Slope > slope ? node->Right : node->Left;
+    } else {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+bool IsInside(const TTrapezoid& t, const TPoint& p) {
+  return t.LeftPoint->x < p.x && p.x < t.RightPoint->x && IsBelow(*t.Top, p) && IsAbove(*t.Bottom, p);
+}
+
+bool InsertEdge(TPool& pool, TTrapezoidMap& map, TEdge* e) {
+  TTrapezoid* t = Locate(map, *e->P1, e->Slope);
+  if (t == nullptr) return false;
+  bool insideAtFirst = false, insideAtLast = false;
+  // Threading visits each trapezoid at most once in a sound map; the bound
+  // only matters when crossing edges have corrupted it.
+  std::size_t steps = 0;
+  const std::size_t maxSteps = map.TrapezoidCount + 1;
+  while (t != nullptr && t != map.StopMarker) {
+    if (++steps > maxSteps) {
+      t = nullptr;
+      break;
+    }
+    insideAtFirst = insideAtFirst ? false : IsInside(*t, *e->P1);
+    insideAtLast = insideAtLast ? false : IsInside(*t, *e->P2);
+    if (insideAtFirst && insideAtLast) {
+      t = SplitBoth(pool, map, t, e);
+      break;
+    }
+    if (insideAtFirst)
+      t = SplitAtFirst(pool, map, t, e);
+    else if (!insideAtLast)
+      t = PassThrough(pool, map, t, e);
+    else
+      t = SplitAtLast(pool, map, t, e);
+    if (t == nullptr) break;
+  }
+  map.LastBottom = nullptr;
+  map.LastTop = nullptr;
+  return t != nullptr;
+}
+
+// One edge per contour point in input order, each end ordered by sheared x.
+// The first point of a contour exists twice (start of its first edge, end of
+// its closing edge). An edge whose ends coincide after the shear is skipped:
+// it bounds nothing and would cut the map along an undefined line.
+std::vector<TEdge*> MakeEdges(TPool& pool, const TKelpTriangulationPolygons& polygons) {
+  std::vector<TEdge*> edges;
+  std::size_t total = 0;
+  for (const auto& contour : polygons) total += contour.size();
+  edges.reserve(total);
+  for (const auto& contour : polygons) {
+    const std::size_t n = contour.size();
+    if (n == 0) continue;
+    TPoint* current = NewPoint(pool, contour[0]);
+    for (std::size_t i = 0; i < n; ++i) {
+      TPoint* next = NewPoint(pool, contour[(i + 1) % n]);
+      if (current->x == next->x && current->y == next->y) continue;
+      edges.push_back(CurrentIsFirst(*current, *next) ? NewEdge(pool, current, next) : NewEdge(pool, next, current));
+      current = next;
+    }
+  }
+  return edges;
+}
+
+}  // namespace kelp::trapezoidal
