@@ -28,9 +28,15 @@
 // (MT19937 seeded with 357 on every call), so ties in the circle tests are
 // broken the same way on every run. Points exactly on a circle count as
 // inside, as do undefined (NaN) circle tests.
+//
+// The jitter can fold the result: where three points are collinear to within
+// the jitter, a triangle may turn over once its corners are put back, and then
+// overlaps its neighbour. Such a result is replaced by the triangulation of
+// the unmoved points with exact predicates (only points strictly inside a
+// circle conflict), which cannot fold.
 #include "triangulation/KelpTriangulation.hpp"
 #include "triangulation/delaunay_clip/Delaunay2DInternal.hpp"
-#include "triangulation/delaunay_clip/ExactOrientation.hpp"
+#include "triangulation/delaunay_clip/ExactPredicates.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -45,8 +51,6 @@ constexpr double JitterFraction = 1e-5;
 constexpr std::uint32_t JitterSeed = 357;
 constexpr double JitterDivisor = 4294967296.0;  // 2^32
 constexpr std::int32_t FreeSlot = -1;
-// Relative error bound of a double orientation determinant (with a margin).
-constexpr double OrientationErrorBound = 1e-15;
 
 struct TWorkPoint {
   double x;
@@ -126,10 +130,63 @@ bool AllCollinear(const TDelaunay2DVertices& input) {
   });
 }
 
+// The convex hull of the caller's points, with exact turns.
+class TUnmovedHull {
+ public:
+  explicit TUnmovedHull(const TDelaunay2DVertices& points) {
+    std::vector<TDelaunay2DVector> sorted(points);
+    std::sort(sorted.begin(), sorted.end(), XThenY);
+    // Andrew's monotone chain; collinear points are dropped from the corners.
+    corners_.resize(2 * sorted.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      while (k >= 2 && Turn(corners_[k - 2], corners_[k - 1], sorted[i]) <= 0) --k;
+      corners_[k++] = sorted[i];
+    }
+    for (std::size_t i = sorted.size() - 1, lower = k + 1; i-- > 0;) {
+      while (k >= lower && Turn(corners_[k - 2], corners_[k - 1], sorted[i]) <= 0) --k;
+      corners_[k++] = sorted[i];
+    }
+    corners_.resize(k > 1 ? k - 1 : k);
+    sortedCorners_ = corners_;
+    std::sort(sortedCorners_.begin(), sortedCorners_.end(), XThenY);
+  }
+
+  // On a corner or on an edge between two corners.
+  bool OnBoundary(const TDelaunay2DVector& p) const {
+    if (std::binary_search(sortedCorners_.begin(), sortedCorners_.end(), p, XThenY)) return true;
+    for (std::size_t i = 0; i < corners_.size(); ++i) {
+      const TDelaunay2DVector& a = corners_[i];
+      const TDelaunay2DVector& b = corners_[(i + 1) % corners_.size()];
+      if (Turn(a, b, p) != 0) continue;
+      if (std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+          p.y <= std::max(a.y, b.y))
+        return true;
+    }
+    return false;
+  }
+
+ private:
+  static bool XThenY(const TDelaunay2DVector& a, const TDelaunay2DVector& b) {
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
+  }
+
+  static int Turn(const TDelaunay2DVector& a, const TDelaunay2DVector& b, const TDelaunay2DVector& c) {
+    return ExactOrientationSign(a.x, a.y, b.x, b.y, c.x, c.y);
+  }
+
+  std::vector<TDelaunay2DVector> corners_;  // counter-clockwise
+  std::vector<TDelaunay2DVector> sortedCorners_;
+};
+
+// Where the points are placed for the circle tests.
+enum class TPlacement { Jittered, Unmoved };
+
 class TDelaunayState {
  public:
-  TDelaunayState(const TDelaunay2DVertices& input, TConflictSearch search)
+  TDelaunayState(const TDelaunay2DVertices& input, TConflictSearch search, TPlacement placement)
       : search_(search),
+        exact_(placement == TPlacement::Unmoved),
         n_(static_cast<std::int32_t>(input.size())),
         capacity_(200 + 2 * input.size()),
         points_(input.size()),
@@ -146,7 +203,7 @@ class TDelaunayState {
     const TBoundingBox box = BoundsOf(input);
     centerX_ = 0.5 * (box.minX + box.maxX);
     centerY_ = 0.5 * (box.minY + box.maxY);
-    Jitter(input, JitterFraction * std::max({0.0, box.RangeX(), box.RangeY()}));
+    Jitter(input, exact_ ? 0.0 : JitterFraction * std::max({0.0, box.RangeX(), box.RangeY()}));
     slots_[0] = TSlot{{n_, n_ + 1, n_ + 2}, {NoNeighbour, NoNeighbour, NoNeighbour}};
     freeTop_ = 1;
     liveCount_ = 1;
@@ -160,6 +217,37 @@ class TDelaunayState {
     return true;
   }
 
+  // Put back in place, does the triangulation still tile the convex hull of
+  // the unmoved points? It does unless a triangle turns over or a point of
+  // its boundary falls inside that hull (leaving a gap along the hull).
+  bool TilesWhenUnmoved(const TDelaunay2DVertices& input) const {
+    return !FoldsWhenUnmoved(input) && BoundaryStaysOnHull(input);
+  }
+
+ private:
+  bool FoldsWhenUnmoved(const TDelaunay2DVertices& input) const {
+    for (std::size_t s = 0; s < capacity_; ++s) {
+      const std::int32_t* c = slots_[s].corner;
+      if (c[0] == FreeSlot || c[0] >= n_) continue;
+      const int placed = OrientationSign(points_[c[0]], points_[c[1]], points_[c[2]]);
+      const TDelaunay2DVector &a = input[c[0]], &b = input[c[1]], &d = input[c[2]];
+      const int unmoved = ExactOrientationSign(a.x, a.y, b.x, b.y, d.x, d.y);
+      if (placed * unmoved < 0) return true;
+    }
+    return false;
+  }
+
+  bool BoundaryStaysOnHull(const TDelaunay2DVertices& input) const {
+    const TUnmovedHull hull(input);
+    for (std::size_t s = 0; s < capacity_; ++s) {
+      const std::int32_t* c = slots_[s].corner;
+      const bool boundaryEdge = c[0] != FreeSlot && c[0] >= n_ && c[1] < n_;
+      if (boundaryEdge && !(hull.OnBoundary(input[c[1]]) && hull.OnBoundary(input[c[2]]))) return false;
+    }
+    return true;
+  }
+
+ public:
   void CollectTriangles(TDelaunay2DTriangles& output) const {
     output.clear();
     for (std::size_t s = 0; s < capacity_; ++s) {
@@ -370,10 +458,16 @@ class TDelaunayState {
 
   bool InConflict(std::size_t s, const TWorkPoint& p) const {
     const std::int32_t* c = slots_[s].corner;
+    if (c[0] < n_ && exact_) return StrictlyInsideCircle(points_[c[0]], points_[c[1]], points_[c[2]], p);
     if (c[0] < n_) return InsideCircle(circles_[s], p);
     if (c[1] < n_) return BeyondFiniteEdge(farSide_[s], points_[c[1]], points_[c[2]], p);
     if (c[2] < n_) return BeyondFiniteCorner(3 - (c[0] - n_) - (c[1] - n_), points_[c[2]], p);
     return true;
+  }
+
+  static bool StrictlyInsideCircle(const TWorkPoint& a, const TWorkPoint& b, const TWorkPoint& c,
+                                   const TWorkPoint& p) {
+    return InCircleSign(a.x, a.y, b.x, b.y, c.x, c.y, p.x, p.y) > 0;
   }
 
   static bool InsideCircle(const TCircle& circle, const TWorkPoint& p) {
@@ -410,18 +504,11 @@ class TDelaunayState {
     const TWorkPoint& d = far_.direction[l];
     const long double along = static_cast<long double>(d.x) * (static_cast<long double>(p.x) - a.x) +
                               static_cast<long double>(d.y) * (static_cast<long double>(p.y) - a.y);
+    if (exact_) return along < 0.0L;  // a repeated point conflicts with nothing
     return !(along > 0.0L);
   }
 
-  // Sign of the turn a -> b -> p: a double evaluation where its error bound
-  // allows, the exact one otherwise.
   static int OrientationSign(const TWorkPoint& a, const TWorkPoint& b, const TWorkPoint& p) {
-    const double left = (b.x - a.x) * (p.y - a.y);
-    const double right = (b.y - a.y) * (p.x - a.x);
-    const double det = left - right;
-    const double bound = OrientationErrorBound * (std::fabs(left) + std::fabs(right));
-    if (det > bound) return 1;
-    if (det < -bound) return -1;
     return ExactOrientationSign(a.x, a.y, b.x, b.y, p.x, p.y);
   }
 
@@ -442,6 +529,7 @@ class TDelaunayState {
   };
 
   TConflictSearch search_;
+  bool exact_;  // unmoved points, strict exact circle tests
   std::int32_t n_;
   std::size_t capacity_;
   std::vector<TWorkPoint> points_;
@@ -481,9 +569,14 @@ bool Delaunay2DTriangulateWith(TConflictSearch Search, TDelaunay2DTriangles& Out
   const TBoundingBox box = BoundsOf(Input);
   if (!std::isfinite(box.RangeX()) || !std::isfinite(box.RangeY())) return false;
   if (AllCollinear(Input)) return false;
-  TDelaunayState state(Input, Search);
-  if (!state.InsertAll()) return false;
-  state.CollectTriangles(Output);
+  TDelaunayState jittered(Input, Search, TPlacement::Jittered);
+  if (jittered.InsertAll() && jittered.TilesWhenUnmoved(Input)) {
+    jittered.CollectTriangles(Output);
+  } else {
+    TDelaunayState unmoved(Input, Search, TPlacement::Unmoved);
+    if (!unmoved.InsertAll()) return false;
+    unmoved.CollectTriangles(Output);
+  }
   return !Output.empty();
 }
 

@@ -104,6 +104,18 @@ TEST(Delaunay2D, ShallowArcOnTheHullIsCovered) {
   EXPECT_TRUE(TilesConvexHull(points, out));
 }
 
+// The jitter can push a point across a line it is nearly on; put back, such
+// a triangle turns over and overlaps its neighbour (seen in DejaVu Sans Mono
+// Oblique). Points off a line by about the jitter's size, on either side.
+TEST(Delaunay2D, PointsNearlyOnALineAtTheJitterScaleDoNotFold) {
+  for (double offset = -8e-4; offset <= 8e-4; offset += 5e-5) {
+    const TDelaunay2DVertices points{{0, 0}, {100, 0}, {50, offset}, {50, 40}, {30, 10}, {75, 0.5 * offset}};
+    TDelaunay2DTriangles out;
+    ASSERT_TRUE(Delaunay2DTriangulate(out, points));
+    EXPECT_TRUE(TilesConvexHull(points, out)) << "offset " << offset;
+  }
+}
+
 TEST(Delaunay2D, RandomPointSetsAreTiledAndDeterministic) {
   std::mt19937 random(12345);
   std::uniform_real_distribution<double> coordinate(-1000, 1000);

@@ -1,0 +1,142 @@
+#include "triangulation/delaunay_clip/ExactPredicates.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <initializer_list>
+
+namespace kelp::delaunay_clip {
+namespace {
+
+// A value held exactly as a sum of non-overlapping doubles, smallest first.
+template <std::size_t Capacity>
+struct TExpansion {
+  std::array<double, Capacity> terms{};
+  std::size_t size = 0;
+
+  // Adds b exactly (Shewchuk's Grow-Expansion, zero terms dropped).
+  void Add(double b) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      const double sum = terms[i] + b;
+      const double bVirtual = sum - terms[i];
+      const double error = (terms[i] - (sum - bVirtual)) + (b - bVirtual);
+      if (error != 0.0) terms[kept++] = error;
+      b = sum;
+    }
+    if (b != 0.0 && kept < Capacity) terms[kept++] = b;
+    size = kept;
+  }
+
+  int Sign() const {
+    if (size == 0) return 0;
+    const double top = terms[size - 1];
+    return (top > 0.0) - (top < 0.0);
+  }
+};
+
+// x = hi + lo exactly.
+struct TTwoTerms {
+  double hi;
+  double lo;
+};
+
+TTwoTerms TwoDiff(double a, double b) {
+  const double diff = a - b;
+  const double bVirtual = a - diff;
+  const double aVirtual = diff + bVirtual;
+  return {diff, (a - aVirtual) + (bVirtual - b)};
+}
+
+TTwoTerms TwoProduct(double a, double b) {
+  const double product = a * b;
+  return {product, std::fma(a, b, -product)};
+}
+
+// (bx - ax)(cy - ay) - (by - ay)(cx - ax) with every difference and product
+// expanded exactly.
+int ExpandedOrientationSign(double ax, double ay, double bx, double by, double cx, double cy) {
+  const TTwoTerms dx1 = TwoDiff(bx, ax);
+  const TTwoTerms dy2 = TwoDiff(cy, ay);
+  const TTwoTerms dy1 = TwoDiff(by, ay);
+  const TTwoTerms dx2 = TwoDiff(cx, ax);
+  TExpansion<16> sum;
+  const double left[2] = {dx1.hi, dx1.lo};
+  const double leftFactor[2] = {dy2.hi, dy2.lo};
+  const double right[2] = {dy1.hi, dy1.lo};
+  const double rightFactor[2] = {dx2.hi, dx2.lo};
+  for (double l : left)
+    for (double f : leftFactor) {
+      const TTwoTerms p = TwoProduct(l, f);
+      sum.Add(p.hi);
+      sum.Add(p.lo);
+    }
+  for (double r : right)
+    for (double f : rightFactor) {
+      const TTwoTerms p = TwoProduct(r, f);
+      sum.Add(-p.hi);
+      sum.Add(-p.lo);
+    }
+  return sum.Sign();
+}
+
+// Integral values small enough that every term of the circle determinant
+// fits a 128-bit integer.
+constexpr double SmallIntegerLimit = 536870912.0;  // 2^29
+
+bool AllSmallIntegers(std::initializer_list<double> values) {
+  for (double v : values)
+    if (!(std::fabs(v) < SmallIntegerLimit) || v != std::nearbyint(v)) return false;
+  return true;
+}
+
+template <class T>
+int Sign(T value) {
+  return (value > 0) - (value < 0);
+}
+
+// The lifted 3x3 determinant with d moved to the origin: positive when d is
+// inside the circle of counter-clockwise a, b, c.
+template <class T>
+T LiftedDeterminant(T adx, T ady, T bdx, T bdy, T cdx, T cdy) {
+  const T aLift = adx * adx + ady * ady;
+  const T bLift = bdx * bdx + bdy * bdy;
+  const T cLift = cdx * cdx + cdy * cdy;
+  return aLift * (bdx * cdy - bdy * cdx) + bLift * (cdx * ady - cdy * adx) + cLift * (adx * bdy - ady * bdx);
+}
+
+}  // namespace
+
+int InCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
+  const int orientation = ExactOrientationSign(ax, ay, bx, by, cx, cy);
+  if (orientation == 0) return 0;
+  if (AllSmallIntegers({ax, ay, bx, by, cx, cy, dx, dy})) {
+    using TWide = __int128;
+    auto wide = [](double v) { return static_cast<TWide>(static_cast<long long>(v)); };
+    return orientation * Sign(LiftedDeterminant(wide(ax) - wide(dx), wide(ay) - wide(dy), wide(bx) - wide(dx),
+                                                wide(by) - wide(dy), wide(cx) - wide(dx), wide(cy) - wide(dy)));
+  }
+  using TLong = long double;
+  return orientation * Sign(LiftedDeterminant(TLong(ax) - dx, TLong(ay) - dy, TLong(bx) - dx, TLong(by) - dy,
+                                              TLong(cx) - dx, TLong(cy) - dy));
+}
+
+// Relative error bound of the orientation determinant evaluated in doubles,
+// with a margin; below it (or near underflow) the exact expansion decides.
+constexpr double OrientationErrorBound = 1e-15;
+constexpr double UnderflowGuard = 1e-290;
+
+int ExactOrientationSign(double ax, double ay, double bx, double by, double cx, double cy) {
+  const double left = (bx - ax) * (cy - ay);
+  const double right = (by - ay) * (cx - ax);
+  const double det = left - right;
+  const double bound = OrientationErrorBound * (std::fabs(left) + std::fabs(right));
+  if (bound > UnderflowGuard) {
+    if (det > bound) return 1;
+    if (det < -bound) return -1;
+  }
+  return ExpandedOrientationSign(ax, ay, bx, by, cx, cy);
+}
+
+
+}  // namespace kelp::delaunay_clip
