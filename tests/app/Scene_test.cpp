@@ -1,5 +1,6 @@
 #include "app/Scene.hpp"
 
+#include "font/Utf8_to_utf16.hpp"
 #include "tests/font/Gl_recorder.hpp"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ TChar_triangle_list Font_of_b(const TGl_functions& Gl) {
   Font.Gl = &Gl;
   Font.Pixel_size = 10;
   Font.Char_set = "B";
-  Font.Char_set_wide = u"B";
+  Font.Char_set_wide = Utf8_to_utf16(Font.Char_set);
   Font.Char_count = 1;
   Font.Char_positions = {{0, 10, -8, 0, 2}, {10, 0, -8, 0, 2}};
   Font.List_base = 1;
