@@ -19,6 +19,7 @@
 // a triangle (EmitEar): its orientation would be rounding noise.
 #include "triangulation/KelpTriangulationShared.hpp"
 #include "triangulation/trapezoidal/TrapezoidalMap.hpp"
+#include "triangulation/trapezoidal/TrapezoidalNoding.hpp"
 #include "triangulation/trapezoidal/TrapezoidalRegion.hpp"
 
 #include <cmath>
@@ -299,7 +300,7 @@ bool TriangulateTrapezoidal(TKelpTriangulationTriangles& OutputTriangles,
   if (!AllFinite(InputPolygons)) return false;
 
   TPool pool;  // releases every record on every path
-  const std::vector<TEdge*> edges = MakeEdges(pool, InputPolygons);
+  const std::vector<TEdge*> edges = NodeEdges(pool, MakeEdges(pool, InputPolygons));
   TTrapezoidMap map = InitMap(pool);
   for (TEdge* e : edges)
     if (!InsertEdge(pool, map, e)) return false;
