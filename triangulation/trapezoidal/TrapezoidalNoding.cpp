@@ -206,6 +206,43 @@ std::vector<TEdge*> RemakeEdges(TPool& pool, const std::vector<TEdge*>& edges) {
   return remade;
 }
 
+// The contour edges over points in input coordinates, laid out as
+// MakeEdges lays them out (a contour's first point has two records).
+std::vector<TEdge*> MakeUnshearedEdges(TPool& pool, const TKelpTriangulationPolygons& polygons) {
+  auto newPoint = [&pool](const TKelpTriangulationPoint& p) {
+    auto* point = pool.PoolAlloc<TPoint>();
+    point->x = p.x;
+    point->y = p.y;
+    return point;
+  };
+  std::vector<TEdge*> edges;
+  for (const auto& contour : polygons) {
+    if (contour.empty()) continue;
+    TPoint* current = newPoint(contour[0]);
+    for (std::size_t i = 0; i < contour.size(); ++i) {
+      TPoint* next = newPoint(contour[(i + 1) % contour.size()]);
+      if (SamePlace(*current, *next)) continue;
+      edges.push_back(OrderedEdge(pool, current, next));
+      current = next;
+    }
+  }
+  return edges;
+}
+
+// Applies the shear to every point record once, exactly as NewPoint does.
+void ShearPoints(const std::vector<TEdge*>& edges) {
+  std::vector<TPoint*> points;
+  points.reserve(2 * edges.size());
+  for (TEdge* e : edges) {
+    points.push_back(e->P1);
+    points.push_back(e->P2);
+  }
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  for (TPoint* p : points)
+    p->x = static_cast<double>(static_cast<long double>(p->x) + static_cast<long double>(p->y) * ShearFactor);
+}
+
 }  // namespace
 
 std::vector<TEdge*> NodeEdges(TPool& pool, std::vector<TEdge*> edges) {
@@ -217,6 +254,12 @@ std::vector<TEdge*> NodeEdges(TPool& pool, std::vector<TEdge*> edges) {
     edges = ApplyCuts(pool, edges, cuts);
   }
   return CancelEqualEdges(std::move(edges));
+}
+
+std::vector<TEdge*> MakeNodedEdges(TPool& pool, const TKelpTriangulationPolygons& polygons) {
+  std::vector<TEdge*> edges = NodeEdges(pool, MakeUnshearedEdges(pool, polygons));
+  ShearPoints(edges);
+  return NodeEdges(pool, RemakeEdges(pool, edges));
 }
 
 }  // namespace kelp::trapezoidal

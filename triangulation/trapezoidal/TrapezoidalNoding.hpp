@@ -5,11 +5,13 @@
 // point that lies on another edge, and equal edges cancel in pairs, which
 // keeps the even-odd region as it was.
 //
-// Everything works on sheared points with the map's own Orientation, so
-// that the map sees no crossing by its own predicate. Crossing points are
-// rounded to double, which can make new contacts; the cutting repeats until
-// none is left or a pass bound is reached (then the map takes what is left
-// and ends as it does for any crossing input).
+// The cutting runs twice: on the input coordinates, where the contacts of
+// real glyphs are exact (a stem along x = 0 touching another), and again
+// after the shear, with the map's own Orientation, to catch what the
+// shear's rounding has moved. Crossing points are rounded to double, which
+// can make new contacts; the cutting repeats until none is left or a pass
+// bound is reached (then the map takes what is left and ends as it does for
+// any crossing input). Points an ulp or so apart are snapped together first.
 #pragma once
 
 #include "triangulation/trapezoidal/TrapezoidalMap.hpp"
@@ -19,7 +21,11 @@
 namespace kelp::trapezoidal {
 
 // The edges cut and cancelled as above, in input order (an edge's pieces
-// take its place). Unchanged, and cheap, when no two edges touch.
+// take its place), in whatever coordinates their points hold.
 std::vector<TEdge*> NodeEdges(TPool& pool, std::vector<TEdge*> edges);
+
+// The contours' edges for the map: cut in input coordinates, sheared, and
+// cut again. For contours that touch nowhere, the same edges as MakeEdges.
+std::vector<TEdge*> MakeNodedEdges(TPool& pool, const TKelpTriangulationPolygons& polygons);
 
 }  // namespace kelp::trapezoidal

@@ -22,7 +22,9 @@
 #include "triangulation/trapezoidal/TrapezoidalNoding.hpp"
 #include "triangulation/trapezoidal/TrapezoidalRegion.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace kelp::trapezoidal {
@@ -50,6 +52,9 @@ using TFillStack = std::vector<TTrapezoid*>;
 
 // Relative area below which an ear counts as degenerate (see EmitEar).
 constexpr double DegenerateEar = 1e-14;
+// Ulps of coordinate error an ear's doubled area may carry (three corners,
+// half an ulp each, with margin).
+constexpr double CoordinateNoiseFactor = 8;
 
 bool SamePlace(const TPoint& a, const TPoint& b) { return a.x == b.x && a.y == b.y; }
 
@@ -234,17 +239,30 @@ bool AttachDiagonals(TPool& pool, const TTrapezoidMap& map) {
 
 TKelpTriangulationPoint Corner(const TPoint* p) { return {p->x, p->y}; }
 
-// Emits an ear unless its area is below the rounding noise of the emission
-// rule's own area formula (a few ulp, bound taken 45 ulp wide). Such an ear
-// arises where the shear has rounded exactly collinear input points (three
-// points on one vertical, say) a hair off their line: it covers nothing, and
-// no reader could tell its orientation, so it is clipped without a triangle.
+// Twice the area an ear may show from rounding alone: every sheared x
+// (and every crossing point) is off by up to half an ulp of its size.
+double CoordinateNoise(const TKelpTriangulationPoint& p0, const TKelpTriangulationPoint& p1,
+                       const TKelpTriangulationPoint& p2) {
+  const double largestX = std::max({std::fabs(p0.x), std::fabs(p1.x), std::fabs(p2.x)});
+  const double largestY = std::max({std::fabs(p0.y), std::fabs(p1.y), std::fabs(p2.y)});
+  const double spanX = std::max({p0.x, p1.x, p2.x}) - std::min({p0.x, p1.x, p2.x});
+  const double spanY = std::max({p0.y, p1.y, p2.y}) - std::min({p0.y, p1.y, p2.y});
+  return CoordinateNoiseFactor * std::numeric_limits<double>::epsilon() * (largestX * spanY + largestY * spanX);
+}
+
+// Emits an ear unless its area is below the rounding noise, of the emission
+// rule's own area formula (a few ulp, bound taken 45 ulp wide) or of the
+// coordinates. Such an ear arises where the shear has rounded exactly
+// collinear input points (three points on one vertical, say) a hair off
+// their line: it covers nothing, and no reader could tell its orientation,
+// so it is clipped without a triangle.
 void EmitEar(TTriangleEmitter& emitter, const TPoint* a, const TPoint* v, const TPoint* b) {
   const TKelpTriangulationPoint p0 = Corner(a), p1 = Corner(v), p2 = Corner(b);
   const double magnitude = std::fabs(p1.x - p0.x) * (std::fabs(p0.y) + std::fabs(p1.y)) +
                            std::fabs(p2.x - p1.x) * (std::fabs(p1.y) + std::fabs(p2.y)) +
                            std::fabs(p0.x - p2.x) * (std::fabs(p2.y) + std::fabs(p0.y));
-  if (std::fabs(MinusTwiceSignedArea(p0, p1, p2)) <= DegenerateEar * magnitude) return;
+  const double area = std::fabs(MinusTwiceSignedArea(p0, p1, p2));
+  if (area <= DegenerateEar * magnitude || area <= CoordinateNoise(p0, p1, p2)) return;
   emitter.AddTriangle(p0, p1, p2);
 }
 
@@ -300,7 +318,7 @@ bool TriangulateTrapezoidal(TKelpTriangulationTriangles& OutputTriangles,
   if (!AllFinite(InputPolygons)) return false;
 
   TPool pool;  // releases every record on every path
-  const std::vector<TEdge*> edges = NodeEdges(pool, MakeEdges(pool, InputPolygons));
+  const std::vector<TEdge*> edges = MakeNodedEdges(pool, InputPolygons);
   TTrapezoidMap map = InitMap(pool);
   for (TEdge* e : edges)
     if (!InsertEdge(pool, map, e)) return false;
