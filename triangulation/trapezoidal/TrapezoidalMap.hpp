@@ -4,7 +4,7 @@
 // search nodes, mountain chains), each record chained to the one allocated
 // before it through its leading TGarbageCollectedHeader, and one
 // TTrapezoidMap. Nothing survives the call; the pool's owner frees all
-// records in one walk, also when an exception passes.
+// its blocks in one walk, also when an exception passes.
 //
 // Between insertions:
 //  - every trapezoid that is not Deleted has vertical walls at the x of its
@@ -49,10 +49,25 @@ struct TGarbageCollectedHeader {
   TGarbageCollectedHeader* Next;
 };
 
-// The per-call pool: one zero-filled allocation per record, all released in
-// one walk of the header chain (PoolFreeAll, also run by the destructor).
+// The per-call pool. Records are carved from zero-filled blocks of
+// BlockSize bytes (one allocation per block, not per record); each record
+// still carries the link to the record allocated before it. The blocks are
+// chained through their own leading header and all released in one sweep
+// (PoolFreeAll, also run by the destructor, so also when an exception
+// passes). Nothing is released one by one.
+namespace pool_layout {
+// Records hold pointers, doubles and 32-bit numbers only.
+inline constexpr std::size_t RecordAlignment = alignof(double) > alignof(void*) ? alignof(double) : alignof(void*);
+constexpr std::size_t RoundedUp(std::size_t size) {
+  return (size + RecordAlignment - 1) / RecordAlignment * RecordAlignment;
+}
+inline constexpr std::size_t BlockHeaderSize = RoundedUp(sizeof(TGarbageCollectedHeader));
+}  // namespace pool_layout
+
 class TPool {
  public:
+  static constexpr std::size_t BlockSize = 16 * 1024;
+
   TPool() = default;
   TPool(const TPool&) = delete;
   TPool& operator=(const TPool&) = delete;
@@ -62,9 +77,8 @@ class TPool {
   TRecord* PoolAlloc() {
     static_assert(std::is_standard_layout_v<TRecord> && std::is_trivially_destructible_v<TRecord>);
     static_assert(offsetof(TRecord, Header) == 0, "the header must be the record's first field");
-    void* memory = std::calloc(1, sizeof(TRecord));
-    if (memory == nullptr) throw std::bad_alloc();
-    auto* record = ::new (memory) TRecord{};
+    static_assert(alignof(TRecord) <= RecordAlignment && sizeof(TRecord) <= BlockSize - BlockHeaderSize);
+    auto* record = ::new (Take(RoundedUp(sizeof(TRecord)))) TRecord{};
     record->Header.Next = Head_;
     Head_ = &record->Header;
     ++Count_;
@@ -72,20 +86,49 @@ class TPool {
   }
 
   void PoolFreeAll() {
-    TGarbageCollectedHeader* record = Head_;
+    TGarbageCollectedHeader* block = Blocks_;
+    Blocks_ = nullptr;
     Head_ = nullptr;
     Count_ = 0;
-    while (record != nullptr) {
-      TGarbageCollectedHeader* previous = record->Next;
-      std::free(record);  // the header sits at the record's start
-      record = previous;
+    Free_ = nullptr;
+    Left_ = 0;
+    while (block != nullptr) {
+      TGarbageCollectedHeader* previous = block->Next;
+      std::free(block);
+      block = previous;
     }
   }
 
   std::size_t RecordCount() const { return Count_; }
 
  private:
-  TGarbageCollectedHeader* Head_ = nullptr;
+  static constexpr std::size_t RecordAlignment = pool_layout::RecordAlignment;
+  static constexpr std::size_t BlockHeaderSize = pool_layout::BlockHeaderSize;
+  static constexpr std::size_t RoundedUp(std::size_t size) { return pool_layout::RoundedUp(size); }
+
+  // size bytes of zeroed memory, from the current block or a new one.
+  void* Take(std::size_t size) {
+    if (Left_ < size) NewBlock();
+    void* memory = Free_;
+    Free_ += size;
+    Left_ -= size;
+    return memory;
+  }
+
+  void NewBlock() {
+    void* memory = std::calloc(1, BlockSize);
+    if (memory == nullptr) throw std::bad_alloc();
+    auto* block = static_cast<TGarbageCollectedHeader*>(memory);
+    block->Next = Blocks_;
+    Blocks_ = block;
+    Free_ = static_cast<unsigned char*>(memory) + BlockHeaderSize;
+    Left_ = BlockSize - BlockHeaderSize;
+  }
+
+  TGarbageCollectedHeader* Head_ = nullptr;    // the record chain
+  TGarbageCollectedHeader* Blocks_ = nullptr;  // the block chain, released by PoolFreeAll
+  unsigned char* Free_ = nullptr;
+  std::size_t Left_ = 0;
   std::size_t Count_ = 0;
 };
 
