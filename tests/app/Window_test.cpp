@@ -11,9 +11,13 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <QOpenGLContext>
+
+#include <dlfcn.h>
+#include <link.h>
+
 #include <filesystem>
-#include <memory>
-#include <unistd.h>
+#include <string_view>
 
 namespace {
 
@@ -101,6 +105,23 @@ TEST(Window, MissingFontShowsTheErrorOnceAndOnlyTheBackground) {
   Boxes[0]->close();
 }
 
+// Mesa unloads its driver when the display closes at exit, and blocks the
+// driver's globals still held then look leaked, with stacks LeakSanitizer
+// cannot name. Keeping the driver loaded keeps them reachable; nothing of
+// the program is hidden by this.
+void Keep_gl_driver_loaded() {
+  QOpenGLContext Context;
+  Context.setFormat(View_format());
+  if (!Context.create()) return;
+  dl_iterate_phdr(
+      [](dl_phdr_info* Info, std::size_t, void*) {
+        if (Info->dlpi_name != nullptr && std::string_view(Info->dlpi_name).ends_with("_dri.so"))
+          dlopen(Info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,5 +132,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", qPrintable(*Problem));
     return 1;
   }
+  Keep_gl_driver_loaded();
   return RUN_ALL_TESTS();
 }
