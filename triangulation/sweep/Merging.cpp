@@ -3,6 +3,7 @@
 #include "triangulation/sweep/SweepInternal.hpp"
 
 #include <array>
+#include <cmath>
 
 namespace kelp::sweep {
 namespace {
@@ -94,6 +95,34 @@ bool NoteContact(const TStorePoint* const a[3], const TStorePoint* const b[3], c
   return true;
 }
 
+double TwiceArea(const TStorePoint* a, const TStorePoint* b, const TStorePoint* c) {
+  return (b->x - a->x) * (c->y - a->y) - (b->y - a->y) * (c->x - a->x);
+}
+
+// Twice the area of a triangle, and the size below which that area is
+// rounding noise of its corners.
+struct TTriangleSize {
+  double twiceArea;
+  double noise;
+};
+
+TTriangleSize SizeOf(const TStorePoint* const c[3]) {
+  const double w = Max(Max(c[0]->x, c[1]->x), c[2]->x) - Min(Min(c[0]->x, c[1]->x), c[2]->x);
+  const double h = Max(Max(c[0]->y, c[1]->y), c[2]->y) - Min(Min(c[0]->y, c[1]->y), c[2]->y);
+  return {std::fabs(TwiceArea(c[0], c[1], c[2])), Tolerance * (w * w + h * h)};
+}
+
+// Corners are matched approximately, so a sliver between two store points a
+// unit in the last place apart can pass the corner tests with a triangle it
+// does not continue. A fusion must leave the two areas together, and
+// triangles without area (slivers, repeated corners) never take part.
+bool FusionKeepsArea(const TStorePoint* const a[3], const TStorePoint* const b[3], const TStorePoint* const fused[3]) {
+  const TTriangleSize sa = SizeOf(a), sb = SizeOf(b), sf = SizeOf(fused);
+  if (!(sa.twiceArea > sa.noise) || !(sb.twiceArea > sb.noise)) return false;
+  const double parts = sa.twiceArea + sb.twiceArea;
+  return std::fabs(sf.twiceArea - parts) <= 1e-9 * parts;
+}
+
 }  // namespace
 
 bool TryMergeQuads(TQuad& A, const TQuad& B) {
@@ -141,6 +170,9 @@ bool TryMergeTriangles(TTriangleNode& A, const TTriangleNode& B) {
     return false;
   if (k < 0) return false;
   TStorePoint* corners[3] = {B.P0, B.P1, B.P2};
+  const TStorePoint* fused[3] = {A.P0, A.P1, A.P2};
+  fused[contact.c1] = corners[k];
+  if (!FusionKeepsArea(a, b, fused)) return false;
   TStorePoint** target = contact.c1 == 0 ? &A.P0 : (contact.c1 == 1 ? &A.P1 : &A.P2);
   *target = corners[k];
   return true;

@@ -142,11 +142,19 @@ void SweepBand(TTriangulatorState& state, TSweepEdge* e, double y0, double y1) {
 }
 
 void OrderQuadDiagonal(TQuad& q) {
-  const bool first = TwiceArea(*q.P0, *q.P1, *q.P2) < 0;
-  const bool second = TwiceArea(*q.P0, *q.P2, *q.P3) < 0;
+  // Areas within rounding of zero count as zero: when a side has collapsed to
+  // two store points a unit in the last place apart, the sign of its tiny
+  // area is noise, and reading it as negative picks two triangles that
+  // cover the same ground.
+  const double w = Max(Max(q.P0->x, q.P1->x), Max(q.P2->x, q.P3->x)) - Min(Min(q.P0->x, q.P1->x), Min(q.P2->x, q.P3->x));
+  const double h = Max(Max(q.P0->y, q.P1->y), Max(q.P2->y, q.P3->y)) - Min(Min(q.P0->y, q.P1->y), Min(q.P2->y, q.P3->y));
+  const double noise = Tolerance * (w * w + h * h);
+  auto negative = [noise](double twiceArea) { return twiceArea < -noise; };
+  const bool first = negative(TwiceArea(*q.P0, *q.P1, *q.P2));
+  const bool second = negative(TwiceArea(*q.P0, *q.P2, *q.P3));
   if (first && second) return;
   if (first != second) {
-    const bool third = TwiceArea(*q.P0, *q.P1, *q.P3) < 0;
+    const bool third = negative(TwiceArea(*q.P0, *q.P1, *q.P3));
     if (first)
       std::swap(third ? q.P2 : q.P0, q.P3);
     else

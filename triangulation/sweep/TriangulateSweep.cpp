@@ -2,7 +2,10 @@
 //   0  each trapezoid cut into two triangles,
 //   1  neighbouring trapezoids merged first,
 //   2  as 1, then triangle pairs whose union is a triangle fused,
-//   3, 4  fused ring polygons (not available yet: such calls report failure).
+//   3  merged trapezoids fused into simple polygons, each cut by a fan or by
+//      ear clipping,
+//   4  as 3, then triangle pairs fused; a single contour without crossings
+//      skips the sweep and is cut as one polygon.
 #include "triangulation/sweep/SweepInternal.hpp"
 
 namespace kelp::sweep {
@@ -26,9 +29,23 @@ void RunSweep(TTriangulatorState& state, const TKelpTriangulationPolygons& input
   PrepareEdges(state, input);
   SweepSlabs(state);
   if (state.MergeMode != TTrapezoidMode::Split) MergeQuads(state);
-  SplitQuads(state);
+  if (IsRingMode(state.MergeMode))
+    TriangulateRings(state, *FuseQuads(state));
+  else
+    SplitQuads(state);
   state.QuadTree.reset();
   state.Scanlines.FreeScanlines();
+}
+
+// Mode 4 with one contour that does not cross itself: the contour is the polygon.
+bool TriangulateSimpleContour(TTriangulatorState& state, const TKelpTriangulationPolygons& input) {
+  if (state.MergeMode != TTrapezoidMode::RingPolygonsThenFuse || input.size() != 1 || !IsSimpleContour(input[0]))
+    return false;
+  TRingPolygon* ring = NewRingPolygon(state);
+  for (const TKelpTriangulationPoint& p : input[0]) AppendVertex(*ring, NewRingVertex(state, p.x, p.y));
+  TriangulateRing(state, *ring);
+  FreeRingPolygon(state, ring);
+  return true;
 }
 
 }  // namespace
@@ -40,12 +57,9 @@ bool Triangulate(TKelpTriangulationTriangles& output, TFillRule fillRule, std::i
     emitter.AddTriangle(input[0][0], input[0][1], input[0][2]);
     return emitter.Finish();
   }
-  const TTrapezoidMode mode = ClampMode(mergeMode);
-  if (IsRingMode(mode)) return false;
-
-  TTriangulatorState state(output, fillRule, mode);
+  TTriangulatorState state(output, fillRule, ClampMode(mergeMode));
   if (state.MergeTriangles) state.TriangleTree.emplace();
-  RunSweep(state, input);
+  if (!TriangulateSimpleContour(state, input)) RunSweep(state, input);
   if (state.MergeTriangles) {
     MergeTriangleNodes(state);
     EmitTriangleNodes(state);

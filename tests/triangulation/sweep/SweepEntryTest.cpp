@@ -72,7 +72,7 @@ TEST(SweepEntry, ModesAreClampedToTheTable) {
 }
 
 TEST(SweepEntry, OutputIsTrimmedToThisCallsTriangles) {
-  for (std::int32_t mode = 0; mode <= 2; ++mode) {
+  for (std::int32_t mode = 0; mode <= 4; ++mode) {
     Triangles out(100, Marker);
     ASSERT_TRUE(TriangulateSweep(out, 0, mode, TwoSquares));
     EXPECT_EQ(out.size(), 4u) << "mode " << mode;
@@ -80,7 +80,7 @@ TEST(SweepEntry, OutputIsTrimmedToThisCallsTriangles) {
 }
 
 TEST(SweepEntry, NothingFilledGivesAnEmptyArrayAndFalse) {
-  for (std::int32_t mode = 0; mode <= 2; ++mode) {
+  for (std::int32_t mode = 0; mode <= 3; ++mode) {
     Triangles out(3, Marker);
     EXPECT_FALSE(TriangulateSweep(out, 200, mode, Square)) << "mode " << mode;
     EXPECT_TRUE(out.empty());
@@ -90,10 +90,22 @@ TEST(SweepEntry, NothingFilledGivesAnEmptyArrayAndFalse) {
   }
 }
 
+TEST(SweepEntry, SimpleContourShortcutOfModeFourIgnoresTheRule) {
+  Triangles out;
+  ASSERT_TRUE(TriangulateSweep(out, 200, 4, Square));
+  EXPECT_EQ(out.size(), 2u);
+  const auto check = kelp::testing::CheckTriangulation(Square, ClipperLib::pftNonZero, out);
+  EXPECT_TRUE(check.Holds(1e-12)) << check.Describe();
+  // Two contours take the sweep, where the rule selects nothing.
+  Triangles two(3, Marker);
+  EXPECT_FALSE(TriangulateSweep(two, 200, 4, TwoSquares));
+  EXPECT_TRUE(two.empty());
+}
+
 TEST(SweepEntry, EitherOrientationGivesTheSameRegionUnderEvenOddAndNonZero) {
   const Polygons clockwise{{{0, 0}, {0, 1}, {1, 1}, {1, 0}}};
   for (TFillRule rule : {0, 1}) {
-    for (std::int32_t mode = 0; mode <= 2; ++mode) {
+    for (std::int32_t mode = 0; mode <= 4; ++mode) {
       Triangles a, b;
       ASSERT_TRUE(TriangulateSweep(a, rule, mode, Square));
       ASSERT_TRUE(TriangulateSweep(b, rule, mode, clockwise));

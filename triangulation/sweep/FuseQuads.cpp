@@ -1,0 +1,388 @@
+// Fusing trapezoids into larger simple polygons: grow one polygon at a time
+// by the union (Greiner-Hormann) with each neighbour that touches it along
+// an edge. A union is kept only when it is one polygon without crossings;
+// T-junctions, holes between the two and crossings leave them apart.
+#include "triangulation/sweep/SweepInternal.hpp"
+
+#include <cmath>
+#include <vector>
+
+namespace kelp::sweep {
+namespace {
+
+// Relative difference allowed between a union's area and its parts' areas:
+// crossing points are rounded, nothing else changes the outlines.
+constexpr double UnionAreaTolerance = 1e-9;
+
+bool Near(const TRingVertex& a, const TRingVertex& b) { return SamePosition(a, b); }
+
+bool NearPoint(double x, double y, const TRingVertex& v) { return ApproxEqual(x, v.x) && ApproxEqual(y, v.y); }
+
+// The first vertex after v that is not an intersection vertex (v itself
+// when there is no other).
+TRingVertex* NextOriginal(TRingVertex* v, std::int32_t count) {
+  TRingVertex* w = v->next;
+  for (std::int32_t k = 0; k < count && w != v && w->intersection; ++k) w = w->next;
+  return w->intersection ? v : w;
+}
+
+void MarkShared(TRingVertex* a, TRingVertex* b) {
+  for (TRingVertex* v : {a, b}) {
+    v->alpha = 0;
+    v->entry = false;
+    v->intersection = true;
+  }
+  a->neighbour = b;
+  b->neighbour = a;
+}
+
+// Puts an intersection vertex between from and to, ordered by alpha among
+// those already there.
+void InsertByAlpha(TRingPolygon& ring, TRingVertex* from, TRingVertex* to, TRingVertex* v) {
+  TRingVertex* at = from;
+  while (at != to && at->alpha < v->alpha) at = at->next;
+  v->prev = at->prev;
+  v->next = at;
+  at->prev->next = v;
+  at->prev = v;
+  ++ring.count;
+}
+
+TRingVertex* NewIntersectionVertex(TTriangulatorState& state, double x, double y, double alpha) {
+  TRingVertex* v = NewRingVertex(state, x, y);
+  v->alpha = alpha;
+  v->entry = false;
+  v->intersection = true;
+  return v;
+}
+
+enum class TEdgeMeeting { None, Inserted, TJunction };
+
+// Phase one for the edge pair e->e2 of A and f->f2 of B.
+TEdgeMeeting MeetEdges(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B, TRingVertex* e, TRingVertex* e2,
+                       TRingVertex* f, TRingVertex* f2) {
+  if (Near(*e, *f) && Near(*e2, *f2)) {
+    MarkShared(e, f);
+    MarkShared(e2, f2);
+    return TEdgeMeeting::None;
+  }
+  if (Near(*e, *f2) && Near(*e2, *f)) {
+    MarkShared(e, f2);
+    MarkShared(e2, f);
+    return TEdgeMeeting::None;
+  }
+  const double dAx = e2->x - e->x, dAy = e2->y - e->y;
+  const double dBx = f2->x - f->x, dBy = f2->y - f->y;
+  const double wx = e->x - f->x, wy = e->y - f->y;
+  const double den = dBy * dAx - dAy * dBx;
+  if (NearZero(den)) return TEdgeMeeting::None;
+  const double tA = (wy * dBx - dBy * wx) / den;
+  const double tB = (wy * dAx - dAy * wx) / den;
+  // A parameter within rounding of 0 or 1 is an end, even when it lies just
+  // inside: corners that coincide up to rounding are corners, not T-junctions.
+  const bool atEndA = NearZero(tA) || ApproxEqual(1, tA);
+  const bool atEndB = NearZero(tB) || ApproxEqual(1, tB);
+  const bool insideA = 0 < tA && tA < 1 && !atEndA;
+  const bool insideB = 0 < tB && tB < 1 && !atEndB;
+  if (insideA && insideB) {
+    const double X = e->x * (1 - tA) + e2->x * tA;
+    const double Y = e->y * (1 - tA) + e2->y * tA;
+    if (NearPoint(X, Y, *e) || NearPoint(X, Y, *e2) || NearPoint(X, Y, *f) || NearPoint(X, Y, *f2))
+      return TEdgeMeeting::None;
+    TRingVertex* U = NewIntersectionVertex(state, X, Y, tA);
+    TRingVertex* V = NewIntersectionVertex(state, X, Y, tB);
+    U->neighbour = V;
+    V->neighbour = U;
+    InsertByAlpha(A, e, e2, U);
+    InsertByAlpha(B, f, f2, V);
+    return TEdgeMeeting::Inserted;
+  }
+  if ((atEndA && insideB) || (insideA && atEndB)) return TEdgeMeeting::TJunction;
+  return TEdgeMeeting::None;
+}
+
+// Phase one over all edge pairs; false when a T-junction abandons the union.
+bool FindIntersections(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B) {
+  TRingVertex* e = A.first;
+  do {
+    if (!e->intersection) {
+      TRingVertex* e2 = NextOriginal(e, A.count);
+      TRingVertex* f = B.first;
+      do {
+        if (!f->intersection) {
+          TRingVertex* f2 = NextOriginal(f, B.count);
+          if (MeetEdges(state, A, B, e, e2, f, f2) == TEdgeMeeting::TJunction) return false;
+        }
+        f = f->next;
+      } while (f != B.first);
+    }
+    e = e->next;
+  } while (e != A.first);
+  return true;
+}
+
+// Phase two: an intersection vertex is left forwards when the ring is outside
+// the other outline just after it.
+void MarkEntries(TRingPolygon& ring, const TRingPolygon& other) {
+  bool inside = PointInRing(ring.first->x, ring.first->y, other);
+  TRingVertex* v = ring.first;
+  for (std::int32_t k = 0; k < ring.count; ++k, v = v->next) {
+    if (!v->intersection) continue;
+    v->entry = inside;
+    inside = !inside;
+  }
+}
+
+TRingVertex* FirstUnvisited(TRingPolygon& ring) {
+  TRingVertex* v = ring.first;
+  for (std::int32_t k = 0; k < ring.count; ++k, v = v->next)
+    if (v->intersection && !v->visited) return v;
+  return nullptr;
+}
+
+// Phase three: one outline from the start vertex, switching rings at every
+// intersection vertex.
+TRingPolygon* TraceOutline(TTriangulatorState& state, TRingVertex* v, std::int32_t longestWalk) {
+  TRingPolygon* polygon = NewRingPolygon(state);
+  AppendVertex(*polygon, NewRingVertex(state, v->x, v->y));
+  while (v && !v->visited) {
+    v->visited = true;
+    if (v->neighbour && !v->neighbour->visited) v->neighbour->visited = true;
+    TRingVertex* step = v;
+    for (std::int32_t k = 0; k < longestWalk; ++k) {
+      step = v->entry ? step->next : step->prev;
+      AppendVertex(*polygon, NewRingVertex(state, step->x, step->y));
+      if (step->intersection) break;
+    }
+    v = step->neighbour;
+  }
+  return polygon;
+}
+
+double Dot(double ax, double ay, double bx, double by) { return ax * bx + ay * by; }
+
+// Walks every non-intersection vertex q of a ring with the next such vertex.
+template <class TVisit>
+bool AnyOriginalEdge(const TRingPolygon& ring, TVisit&& visit) {
+  TRingVertex* q = ring.first;
+  for (std::int32_t k = 0; k < ring.count; ++k, q = q->next) {
+    if (q->intersection) continue;
+    if (visit(*q, *NextOriginal(q, ring.count))) return true;
+  }
+  return false;
+}
+
+double TwiceArea(const TRingPolygon& ring) {
+  double twiceArea = 0;
+  const TRingVertex* v = ring.first;
+  for (std::int32_t k = 0; k < ring.count; ++k, v = v->next) twiceArea += v->x * v->next->y - v->y * v->next->x;
+  return twiceArea;
+}
+
+// A trapezoid between two coincident edges has all its corners on one line.
+// The union method needs an inside and an outside: with such an outline it
+// builds spikes and areas that are not there, so it stays on its own.
+bool HasNoArea(const TRingPolygon& ring) {
+  double minx = ring.first->x, maxx = minx, miny = ring.first->y, maxy = miny;
+  const TRingVertex* v = ring.first;
+  for (std::int32_t k = 0; k < ring.count; ++k, v = v->next) {
+    minx = Min(minx, v->x), maxx = Max(maxx, v->x);
+    miny = Min(miny, v->y), maxy = Max(maxy, v->y);
+  }
+  const double w = maxx - minx, h = maxy - miny;
+  return !(std::fabs(TwiceArea(ring)) > Tolerance * (w * w + h * h));
+}
+
+// Whether the outline turns straight back somewhere. Where the two outlines
+// shared a side the traversal can run out along it and back, leaving a spike
+// of no area that neither the crossing test nor the area test notices but
+// on which ear clipping cuts overlapping triangles.
+bool DoublesBack(const TRingPolygon& ring) {
+  const TRingVertex* v = ring.first;
+  for (std::int32_t k = 0; k < ring.count; ++k, v = v->next) {
+    const TRingVertex* before = v->prev;
+    for (std::int32_t j = 0; j < ring.count && before != v && SamePosition(*before, *v); ++j) before = before->prev;
+    const TRingVertex* after = v->next;
+    for (std::int32_t j = 0; j < ring.count && after != v && SamePosition(*after, *v); ++j) after = after->next;
+    if (SameDirection(*v, *before, *v, *after)) return true;
+  }
+  return false;
+}
+
+// Whether the outline passes one position twice (apart from repeats next to
+// each other). Outlines that shared sides can come out pinched there, and
+// ear clipping of a pinched ring may find no ear and leave area uncovered.
+bool TouchesItself(const TRingPolygon& ring) {
+  std::vector<const TRingVertex*> corners;  // the last vertex of every run of repeats
+  const TRingVertex* v = ring.first;
+  for (std::int32_t k = 0; k < ring.count; ++k, v = v->next)
+    if (!SamePosition(*v, *v->next)) corners.push_back(v);
+  for (std::size_t i = 0; i < corners.size(); ++i)
+    for (std::size_t j = i + 1; j < corners.size(); ++j)
+      if (SamePosition(*corners[i], *corners[j])) return true;
+  return false;
+}
+
+// Trapezoids never overlap, so a true union has the two areas together.
+// Outlines that meet along shared edges, or have no area at all, can lead
+// the entry marking astray and give an outline that drops or invents area.
+bool KeepsBothAreas(const TRingPolygon& fused, const TRingPolygon& A, const TRingPolygon& B) {
+  const double parts = std::fabs(TwiceArea(A)) + std::fabs(TwiceArea(B));
+  return std::fabs(std::fabs(TwiceArea(fused)) - parts) <= UnionAreaTolerance * parts;
+}
+
+}  // namespace
+
+TRingPolygon* CopyRing(TTriangulatorState& state, const TRingPolygon& polygon) {
+  TRingPolygon* copy = NewRingPolygon(state);
+  const TRingVertex* v = polygon.first;
+  for (std::int32_t k = 0; k < polygon.count; ++k, v = v->next) AppendVertex(*copy, NewRingVertex(state, v->x, v->y));
+  return copy;
+}
+
+void RemoveDuplicateVertices(TTriangulatorState& state, TRingPolygon& polygon) {
+  TRingVertex* first = polygon.first;
+  if (!first) return;
+  for (TRingVertex* q = first->next; q != first;) {
+    TRingVertex* s = q->next;
+    if (q != s && SamePosition(*s, *q)) RemoveRingVertex(state, polygon, q);
+    q = s;
+  }
+}
+
+double PointSegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+  const double abx = bx - ax, aby = by - ay;
+  const double L2 = Dot(abx, aby, abx, aby);
+  double d2;
+  if (NearZero(L2)) {
+    d2 = Dot(px - ax, py - ay, px - ax, py - ay);
+  } else {
+    const double t = Dot(px - ax, py - ay, abx, aby) / L2;
+    if (t < 0) {
+      d2 = Dot(px - ax, py - ay, px - ax, py - ay);
+    } else if (t > 1) {
+      d2 = Dot(px - bx, py - by, px - bx, py - by);
+    } else {
+      const double qx = ax * (1 - t) + bx * t, qy = ay * (1 - t) + by * t;
+      d2 = Dot(px - qx, py - qy, px - qx, py - qy);
+    }
+  }
+  return NearZero(d2) ? d2 : std::sqrt(d2);
+}
+
+bool Touches(const TRingPolygon& A, const TRingPolygon& B) {
+  const TRingVertex* a = A.first;
+  for (std::int32_t i = 0; i < A.count; ++i, a = a->next) {
+    const TRingVertex& a2 = *a->next;
+    const TRingVertex* b = B.first;
+    for (std::int32_t j = 0; j < B.count; ++j, b = b->next) {
+      const TRingVertex& b2 = *b->next;
+      if (NearZero(PointSegmentDistance(a->x, a->y, b->x, b->y, b2.x, b2.y)) && !Near(*a, *b) && !Near(*a, b2))
+        return true;
+      if (NearZero(PointSegmentDistance(b->x, b->y, a->x, a->y, a2.x, a2.y)) && !Near(*b, *a) && !Near(*b, a2))
+        return true;
+      if ((Near(*a, *b) && Near(a2, b2)) || (Near(*a, b2) && Near(a2, *b))) return true;
+    }
+  }
+  return false;
+}
+
+bool CrossesProperly(const TRingPolygon& A, const TRingPolygon& B) {
+  return AnyOriginalEdge(A, [&](const TRingVertex& q, const TRingVertex& q2) {
+    return AnyOriginalEdge(B, [&](const TRingVertex& p, const TRingVertex& p2) {
+      const double den = (p2.y - p.y) * (q2.x - q.x) - (q2.y - q.y) * (p2.x - p.x);
+      if (NearZero(den)) return false;
+      const double t = ((p2.x - p.x) * (q.y - p.y) - (p2.y - p.y) * (q.x - p.x)) / den;
+      const double u = ((q2.x - q.x) * (q.y - p.y) - (q2.y - q.y) * (q.x - p.x)) / den;
+      if (!(0 < t && t < 1 && 0 < u && u < 1)) return false;
+      const double X = q.x + t * (q2.x - q.x), Y = q.y + t * (q2.y - q.y);
+      return !NearPoint(X, Y, q) && !NearPoint(X, Y, q2) && !NearPoint(X, Y, p) && !NearPoint(X, Y, p2);
+    });
+  });
+}
+
+bool PointInRing(double px, double py, const TRingPolygon& ring) {
+  bool inside = false;
+  const TRingVertex* r = ring.first;
+  for (std::int32_t k = 0; k < ring.count; ++k, r = r->next) {
+    const TRingVertex& s = *r->next;
+    const bool spans = (r->y < py && py <= s.y) || (s.y < py && py <= r->y);
+    if (spans && (px >= r->x || px >= s.x) && px > r->x + (py - r->y) / (s.y - r->y) * (s.x - r->x)) inside = !inside;
+  }
+  return inside;
+}
+
+TRingPolygonList* UnionRings(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B) {
+  if (!A.first || !B.first) return nullptr;
+  if (!FindIntersections(state, A, B)) return nullptr;
+  MarkEntries(A, B);
+  MarkEntries(B, A);
+  const std::int32_t longestWalk = A.count + B.count;
+  TRingPolygonList* list = nullptr;
+  while (TRingVertex* start = FirstUnvisited(A)) {
+    TRingPolygon* outline = TraceOutline(state, start, longestWalk);
+    if (!list) list = NewRingPolygonList(state);
+    AppendPolygon(*list, outline);
+  }
+  return list;
+}
+
+bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& other) {
+  TRingPolygon* A = CopyRing(state, *current);
+  TRingPolygon* B = CopyRing(state, other);
+  RemoveDuplicateVertices(state, *A);
+  RemoveDuplicateVertices(state, *B);
+  bool fused = false;
+  if (!HasNoArea(*A) && !HasNoArea(*B) && Touches(*A, *B) && !CrossesProperly(*A, *B)) {
+    if (TRingPolygonList* L = UnionRings(state, *A, *B)) {
+      if (L->count == 1 && !CrossesProperly(*L->first, *L->first) && KeepsBothAreas(*L->first, *A, *B) &&
+          !DoublesBack(*L->first) && !TouchesItself(*L->first)) {
+        FreeRingPolygon(state, current);
+        current = L->first;
+        L->first = L->last = nullptr;
+        L->count = 0;
+        fused = true;
+      }
+      FreeRingPolygonList(state, L);
+    }
+  }
+  FreeRingPolygon(state, A);
+  FreeRingPolygon(state, B);
+  return fused;
+}
+
+TRingPolygonList* FuseQuads(TTriangulatorState& state) {
+  TRingPolygonList* result = NewRingPolygonList(state);
+  for (TQuad* q = state.FirstQuad; q; q = q->next) {
+    q->ring = NewRingPolygon(state);
+    for (const TStorePoint* corner : {q->P0, q->P1, q->P2, q->P3})
+      AppendVertex(*q->ring, NewRingVertex(state, corner->x, corner->y));
+  }
+  TBoxTree& tree = *state.QuadTree;
+  while (TQuad* seed = state.FirstQuad) {
+    TBox reach{seed->minx, seed->miny, seed->maxx, seed->maxy};
+    TRingPolygon* current = seed->ring;
+    seed->ring = nullptr;
+    TreeRemove(tree, seed->proxy);
+    FreeQuad(state, seed);
+    for (;;) {
+      TQuad* absorbed = nullptr;
+      TreeQuery(tree, reach, [&](std::int32_t leaf) {
+        auto* other = static_cast<TQuad*>(tree.nodes[leaf].payload);
+        if (!TryFuse(state, current, *other->ring)) return false;
+        absorbed = other;
+        reach = Union(reach, tree.nodes[leaf].box);
+        return true;
+      });
+      if (!absorbed) break;
+      FreeRingPolygon(state, absorbed->ring);
+      absorbed->ring = nullptr;
+      TreeRemove(tree, absorbed->proxy);
+      FreeQuad(state, absorbed);
+    }
+    AppendPolygon(*result, current);
+  }
+  return result;
+}
+
+}  // namespace kelp::sweep

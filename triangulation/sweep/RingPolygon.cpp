@@ -1,0 +1,180 @@
+// Ring polygons (circular vertex lists in the arena) and their
+// triangulation: one triangle, a fan for convex rings, else ear clipping.
+#include "triangulation/sweep/SweepInternal.hpp"
+
+#include <vector>
+
+namespace kelp::sweep {
+namespace {
+
+double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+// A turn within NearZero counts as straight, like an exact zero: two store
+// points of one position (a crossing and a scanline cut that round a unit
+// apart) must not make a convex ring look reflex, since the ear clipping
+// would then find no ear beside the near-duplicate and give up.
+bool IsConvexRing(const TRingPolygon& polygon) {
+  const TRingVertex* v = polygon.first;
+  bool reference = false;
+  for (std::int32_t k = 0; k < polygon.count; ++k, v = v->next) {
+    const TRingVertex* w = v->next;
+    const TRingVertex* u = w->next;
+    const double turn = Cross(u->x - w->x, u->y - w->y, v->x - w->x, v->y - w->y);
+    const bool negative = turn < 0 && !NearZero(turn);
+    if (k == 0)
+      reference = negative;
+    else if (negative != reference)
+      return false;
+  }
+  return true;
+}
+
+void PutRingTriangle(TTriangulatorState& state, const TRingVertex* a, const TRingVertex* b, const TRingVertex* c) {
+  PutTriangle(state, a->x, a->y, b->x, b->y, c->x, c->y);
+}
+
+void FanFromFirst(TTriangulatorState& state, const TRingPolygon& polygon) {
+  const TRingVertex* first = polygon.first;
+  for (const TRingVertex* v = first->next; v->next != first; v = v->next) PutRingTriangle(state, first, v, v->next);
+}
+
+void EarClipRing(TTriangulatorState& state, const TRingPolygon& polygon) {
+  std::vector<TKelpTriangulationPoint> points;
+  points.reserve(static_cast<std::size_t>(polygon.count));
+  const TRingVertex* v = polygon.first;
+  for (std::int32_t k = 0; k < polygon.count; ++k, v = v->next) points.push_back({v->x, v->y});
+  EarClipPolygon(points, [&](const TKelpTriangulationPoint& p, const TKelpTriangulationPoint& q,
+                             const TKelpTriangulationPoint& r) { PutTriangle(state, p.x, p.y, q.x, q.y, r.x, r.y); });
+}
+
+// Whether the edges a->b and c->d cross away from their end points
+// (parallel and collinear edges never do).
+bool EdgesCrossInside(const TKelpTriangulationPoint& a, const TKelpTriangulationPoint& b,
+                      const TKelpTriangulationPoint& c, const TKelpTriangulationPoint& d) {
+  const double den = (d.y - c.y) * (b.x - a.x) - (d.x - c.x) * (b.y - a.y);
+  if (NearZero(den)) return false;
+  const double t = ((d.x - c.x) * (a.y - c.y) - (d.y - c.y) * (a.x - c.x)) / den;
+  if (!(0 <= t && t <= 1)) return false;
+  const double u = ((b.x - a.x) * (a.y - c.y) - (b.y - a.y) * (a.x - c.x)) / den;
+  if (!(0 <= u && u <= 1)) return false;
+  const double X = a.x * (1 - t) + t * b.x;
+  const double Y = a.y * (1 - t) + t * b.y;
+  for (const TKelpTriangulationPoint* end : {&a, &b, &c, &d})
+    if (ApproxEqual(X, end->x) && ApproxEqual(Y, end->y)) return false;
+  return true;
+}
+
+}  // namespace
+
+TRingPolygon* NewRingPolygon(TTriangulatorState& state) { return state.Arena.ArenaAlloc<TRingPolygon>(); }
+
+TRingVertex* NewRingVertex(TTriangulatorState& state, double x, double y) {
+  TRingVertex* v = state.Arena.ArenaAlloc<TRingVertex>();
+  v->x = x;
+  v->y = y;
+  v->entry = true;
+  return v;
+}
+
+void AppendVertex(TRingPolygon& polygon, TRingVertex* v) {
+  if (!polygon.first) {
+    polygon.first = v->prev = v->next = v;
+  } else {
+    TRingVertex* last = polygon.first->prev;
+    last->next = v;
+    v->prev = last;
+    v->next = polygon.first;
+    polygon.first->prev = v;
+  }
+  ++polygon.count;
+}
+
+void RemoveRingVertex(TTriangulatorState& state, TRingPolygon& polygon, TRingVertex* q) {
+  --polygon.count;
+  q->next->prev = q->prev;
+  q->prev->next = q->next;
+  state.Arena.ArenaFree(q);
+}
+
+void FreeRingPolygon(TTriangulatorState& state, TRingPolygon* polygon) {
+  TRingVertex* v = polygon->first;
+  for (std::int32_t k = 0; k < polygon->count; ++k) {
+    TRingVertex* next = v->next;
+    state.Arena.ArenaFree(v);
+    v = next;
+  }
+  state.Arena.ArenaFree(polygon);
+}
+
+TRingPolygonList* NewRingPolygonList(TTriangulatorState& state) { return state.Arena.ArenaAlloc<TRingPolygonList>(); }
+
+void AppendPolygon(TRingPolygonList& list, TRingPolygon* polygon) {
+  polygon->prev = list.last;
+  polygon->next = nullptr;
+  if (list.last)
+    list.last->next = polygon;
+  else
+    list.first = polygon;
+  list.last = polygon;
+  ++list.count;
+}
+
+void FreeRingPolygonList(TTriangulatorState& state, TRingPolygonList* list) {
+  for (TRingPolygon* p = list->first; p;) {
+    TRingPolygon* next = p->next;
+    FreeRingPolygon(state, p);
+    p = next;
+  }
+  state.Arena.ArenaFree(list);
+}
+
+bool IsSimpleContour(const TKelpTriangulationPolygon& contour) {
+  const std::size_t n = contour.size();
+  if (n <= 2) return false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const TKelpTriangulationPoint& p = contour[k];
+    const TKelpTriangulationPoint& before = contour[(k + n - 1) % n];
+    if (ApproxEqual(p.x, before.x) && ApproxEqual(p.y, before.y)) return false;
+  }
+  // The closing edge against E(0) .. E(n-2), then E(k) against E(k+1) .. E(n-2).
+  const TKelpTriangulationPoint& last = contour[n - 1];
+  for (std::size_t j = 0; j <= n - 2; ++j)
+    if (EdgesCrossInside(last, contour[0], contour[j], contour[j + 1])) return false;
+  for (std::size_t k = 0; k <= n - 3; ++k)
+    for (std::size_t j = k + 1; j <= n - 2; ++j)
+      if (EdgesCrossInside(contour[k], contour[k + 1], contour[j], contour[j + 1])) return false;
+  return true;
+}
+
+void SimplifyRing(TTriangulatorState& state, TRingPolygon& polygon) {
+  TRingVertex* first = polygon.first;
+  if (!first) return;
+  for (TRingVertex* q = first->next; q != first;) {
+    TRingVertex* r = q->prev;
+    TRingVertex* s = q->next;
+    const bool repeated = q != s && SamePosition(*s, *q);
+    const bool straight = q != r && r != s && SameDirection(*r, *q, *q, *s);
+    if (repeated || straight) RemoveRingVertex(state, polygon, q);
+    q = s;
+  }
+}
+
+void TriangulateRing(TTriangulatorState& state, TRingPolygon& polygon) {
+  SimplifyRing(state, polygon);
+  if (polygon.count < 3) return;
+  const TRingVertex* first = polygon.first;
+  if (polygon.count == 3) {
+    PutRingTriangle(state, first, first->next, first->next->next);
+    return;
+  }
+  if (IsConvexRing(polygon))
+    FanFromFirst(state, polygon);
+  else
+    EarClipRing(state, polygon);
+}
+
+void TriangulateRings(TTriangulatorState& state, TRingPolygonList& list) {
+  for (TRingPolygon* p = list.first; p; p = p->next) TriangulateRing(state, *p);
+}
+
+}  // namespace kelp::sweep
