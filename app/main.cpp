@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
   QObject::connect(&Form1, &TForm1::Opengl_failed, [&Exit_code](const QString& Reason) {
     std::fprintf(stderr, "%s\n", qPrintable(Reason));
     Exit_code = 1;
-    QCoreApplication::exit(1);
+    // Queued: the view may start its context before the event loop runs,
+    // and an exit requested then would be lost.
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
   });
   Form1.show();
   const int Loop_result = Application->exec();

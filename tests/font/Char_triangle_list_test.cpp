@@ -223,8 +223,9 @@ TEST(DisplayListFont, CharactersOutsideTheSetMoveByTheSpace) {
 TEST(DisplayListFont, EmptyTextMakesNoCall) { EXPECT_TRUE(Draw(Program_font().Font, "").empty()); }
 
 TEST(DisplayListFont, DeleteListsGivesBackEveryName) {
+  const TChar_triangle_list& Font = Program_font().Font;
   TGl_recorder Recorder;
-  Program_font().Font.Delete_lists();
+  Font.Delete_lists();
   EXPECT_EQ(Recorder.Calls, (std::vector<TGl_call>{{"glDeleteLists", {double(First_list), 149}}}));
 }
 
