@@ -260,13 +260,15 @@ TEdge* NewEdge(TPool& pool, TPoint* a, TPoint* b) {
   auto* e = pool.PoolAlloc<TEdge>();
   e->P1 = a;
   e->P2 = b;
-  const long double dx = static_cast<long double>(b->x) - static_cast<long double>(a->x);
-  if (std::isinf(a->x) || std::isinf(a->y) || std::isinf(b->x) || std::isinf(b->y) ||
-      std::fabs(dx) <= VerticalThreshold)
-    e->Slope = Infinity;
-  else
-    e->Slope = static_cast<double>((static_cast<long double>(b->y) - static_cast<long double>(a->y)) / dx);
+  e->Slope = EdgeSlope(*a, *b);
   return e;
+}
+
+double EdgeSlope(const TPoint& a, const TPoint& b) {
+  const long double dx = static_cast<long double>(b.x) - static_cast<long double>(a.x);
+  if (std::isinf(a.x) || std::isinf(a.y) || std::isinf(b.x) || std::isinf(b.y) || std::fabs(dx) <= VerticalThreshold)
+    return Infinity;
+  return static_cast<double>((static_cast<long double>(b.y) - static_cast<long double>(a.y)) / dx);
 }
 
 double Orientation(const TPoint& a, const TPoint& b, const TPoint& c) {

@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -49,7 +50,7 @@ struct TGarbageCollectedHeader {
   TGarbageCollectedHeader* Next;
 };
 
-// The per-call pool. Records are carved from zero-filled blocks of
+// The per-call pool. Records are carved, each zero-filled, from blocks of
 // BlockSize bytes (one allocation per block, not per record); each record
 // still carries the link to the record allocated before it. The blocks are
 // chained through their own leading header and all released in one sweep
@@ -78,7 +79,10 @@ class TPool {
     static_assert(std::is_standard_layout_v<TRecord> && std::is_trivially_destructible_v<TRecord>);
     static_assert(offsetof(TRecord, Header) == 0, "the header must be the record's first field");
     static_assert(alignof(TRecord) <= RecordAlignment && sizeof(TRecord) <= BlockSize - BlockHeaderSize);
-    auto* record = ::new (Take(RoundedUp(sizeof(TRecord)))) TRecord{};
+    constexpr std::size_t size = RoundedUp(sizeof(TRecord));
+    void* memory = Take(size);
+    std::memset(memory, 0, size);
+    auto* record = ::new (memory) TRecord{};
     record->Header.Next = Head_;
     Head_ = &record->Header;
     ++Count_;
@@ -106,7 +110,7 @@ class TPool {
   static constexpr std::size_t BlockHeaderSize = pool_layout::BlockHeaderSize;
   static constexpr std::size_t RoundedUp(std::size_t size) { return pool_layout::RoundedUp(size); }
 
-  // size bytes of zeroed memory, from the current block or a new one.
+  // size bytes from the current block or a new one.
   void* Take(std::size_t size) {
     if (Left_ < size) NewBlock();
     void* memory = Free_;
@@ -116,7 +120,7 @@ class TPool {
   }
 
   void NewBlock() {
-    void* memory = std::calloc(1, BlockSize);
+    void* memory = std::malloc(BlockSize);
     if (memory == nullptr) throw std::bad_alloc();
     auto* block = static_cast<TGarbageCollectedHeader*>(memory);
     block->Next = Blocks_;
@@ -205,6 +209,9 @@ struct TTrapezoidMap {
 TPoint* NewPoint(TPool& pool, const TKelpTriangulationPoint& p);
 // a and b already ordered by the caller (OrderedEnds).
 TEdge* NewEdge(TPool& pool, TPoint* a, TPoint* b);
+// The slope NewEdge gives the edge from a to b: +inf when vertical within
+// the threshold or at infinity.
+double EdgeSlope(const TPoint& a, const TPoint& b);
 // True when the edge from current to next keeps current as its P1: the
 // smaller sheared x, with ties and unordered comparisons going to current.
 inline bool CurrentIsFirst(const TPoint& current, const TPoint& next) { return !(current.x > next.x); }

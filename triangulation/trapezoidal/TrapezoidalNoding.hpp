@@ -20,12 +20,10 @@
 
 namespace kelp::trapezoidal {
 
-// The edges cut and cancelled as above, in input order (an edge's pieces
-// take its place), in whatever coordinates their points hold.
-std::vector<TEdge*> NodeEdges(TPool& pool, std::vector<TEdge*> edges);
-
-// The contours' edges for the map: cut in input coordinates, sheared, and
-// cut again. For contours that touch nowhere, the same edges as MakeEdges.
+// The contours' edges for the map, cut and cancelled as above, in input
+// order (an edge's pieces take its place): cut in input coordinates,
+// sheared, and cut again. For contours that touch nowhere, the same edges
+// as MakeEdges.
 std::vector<TEdge*> MakeNodedEdges(TPool& pool, const TKelpTriangulationPolygons& polygons);
 
 }  // namespace kelp::trapezoidal
