@@ -122,6 +122,48 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + "_Mode" + std::to_string(std::get<1>(info.param));
     });
 
+// Small inputs on which rounding once gave plainly wrong triangles: store
+// points a unit in the last place apart, sides that double back, crossings
+// exactly at cut heights.
+class SweepRoundingFaults : public testing::TestWithParam<std::tuple<RegionCase, std::int32_t>> {};
+
+TEST_P(SweepRoundingFaults, TrianglesCoverExactlyTheSelectedRegion) {
+  const auto& [c, mode] = GetParam();
+  if (TakesShortcut(c.input, mode)) GTEST_SKIP() << "a contour that doubles back has no inside for the shortcut";
+  Triangles out;
+  TriangulateSweep(out, c.rule, mode, c.input);
+  EXPECT_TRUE(CoversRegion(c.input, c.rule, out));
+  const auto check = CheckTriangulationByUpwardWinding(c.input, c.rule, out);
+  EXPECT_NEAR(check.coveredArea, c.area, 1e-9 * (1 + c.area));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, SweepRoundingFaults,
+    testing::Combine(
+        testing::Values(
+            // Two cuts of one side at a crossing height a unit apart: the
+            // diagonal choice used to pick two triangles over the same ground.
+            RegionCase{"CollapsedSideWithTwoStorePoints", {{{1, 0}, {2, 2}, {2, 0}, {0, 3}, {2, 2}}}, 0, 2},
+            // A crossing height a unit above 1: slivers used to fuse with real triangles.
+            RegionCase{"SliverBandBesideRealTriangles",
+                       {{{2, 3}, {1, 0}, {2, 0}, {1, 1}, {2, 3}}, {{0, 1}, {2, 0}, {3, 1}}}, 0, 1.8452380952381},
+            // A zero-width trapezoid between coincident edges used to be fused.
+            RegionCase{"ZeroWidthTrapezoidBesideARealOne", {{{3, 2}, {2, 3}, {0, 3}, {3, 2}, {3, 3}}}, 0, 1},
+            RegionCase{"TwoZeroWidthTrapezoids", {{{1, 1}, {1, 0}, {3, 1}, {1, 0}}}, 0, 0},
+            // The union ran out along a shared side and back: a spike.
+            RegionCase{"UnionWithASpike", {{{0, 0}, {1, 0}, {0, 2}, {3, 1}}, {{0, 1}, {1, 0}, {0, 2}}}, 0, 2.75},
+            // Corners a unit apart were taken for a T-junction.
+            RegionCase{"CornersMeetingUpToRounding", {{{3, 0}, {3, 3}, {0, 2}, {3, 3}, {1, 3}}}, 0, 3},
+            // A near-duplicate corner made a convex ring look reflex.
+            RegionCase{"NearDuplicateCorner", {{{3, 1}, {1, 2}, {2, 2}, {0, 0}, {3, 3}}}, 0, 1.5},
+            // The union came out pinched at one point.
+            RegionCase{"PinchedUnion", {{{2, 0}, {2, 3}, {0, 2}, {2, 1}, {1, 2}}, {{2, 3}, {0, 1}, {0, 1}, {2, 2}}}, 1,
+                       2.5}),
+        testing::ValuesIn(Modes)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_Mode" + std::to_string(std::get<1>(info.param));
+    });
+
 // Random self-crossing polygons and overlapping polygon sets under every rule.
 TEST(SweepRegionRandom, CrossingContoursUnderEveryRule) {
   std::mt19937 random(5);
