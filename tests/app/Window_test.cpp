@@ -85,8 +85,9 @@ TEST(Window, MissingFontShowsTheErrorOnceAndOnlyTheBackground) {
   TForm1 Form;
   Form.show();
   ASSERT_TRUE(QTest::qWaitFor([] { return !Message_boxes().empty(); }, Wait_ms));
-  const float First_angle = Form.Angle;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Form.Angle >= First_angle + 10; }, Wait_ms));
+  int Ticks = 0;
+  QObject::connect(Form.Timer1, &QTimer::timeout, [&Ticks] { ++Ticks; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ticks >= 10; }, Wait_ms));
 
   const auto Boxes = Message_boxes();
   ASSERT_EQ(Boxes.size(), 1u);
