@@ -15,6 +15,7 @@
 #include <QOpenGLContext>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -115,7 +116,6 @@ void TForm1::resizeEvent(QResizeEvent* Event) {
 // The view's context first exists while the window is being shown, so the
 // box follows from the event loop rather than from inside that paint.
 void TForm1::Show_startup_error(const QString& Text) {
-  Startup_error = Text;
   QMetaObject::invokeMethod(
       this,
       [this, Text] {

@@ -52,9 +52,6 @@ class TForm1 : public QWidget {
   void Create_in_context();
   void Draw_frame();
 
-  // Set when the start-up failed; shown once in a message box.
-  QString Startup_error;
-
  signals:
   // No usable OpenGL in the view's context: the program cannot go on.
   void Opengl_failed(const QString& Reason);
