@@ -119,12 +119,17 @@ class TNoder {
  private:
   void Node(std::vector<TEdge*>& edges) {
     bool clean = false;
+    equalEdges_ = false;
+    fresh_.assign(edges.size(), 1);
     for (int pass = 0; pass < MaxPasses && edges.size() <= budget_; ++pass) {
       Sweep(edges);
       clean = cuts_.empty() && !nearPoints_;
       if (clean) break;
       if (!cuts_.empty()) ApplyCuts(edges);
-      if (nearPoints_ && SnapPoints(edges)) ReorderEnds(edges);
+      if (nearPoints_ && SnapPoints(edges)) {
+        ReorderEnds(edges);
+        fresh_.assign(edges.size(), 1);
+      }
     }
     if (!clean || equalEdges_) edges = CancelEqualEdges(std::move(edges));
   }
@@ -162,22 +167,23 @@ class TNoder {
   }
 
   // Every contact between two edges whose boxes meet (within the snap
-  // distance), found over the edges sorted by left end.
+  // distance), found over the edges sorted by left end. Two edges that an
+  // earlier pass left as they were have been tested already.
   void Sweep(const std::vector<TEdge*>& edges) {
     cuts_.clear();
     nearPoints_ = false;
-    equalEdges_ = false;
     order_.resize(edges.size());
     for (std::size_t i = 0; i < edges.size(); ++i) order_[i] = {edges[i]->P1->x, static_cast<std::uint32_t>(i)};
     std::sort(order_.begin(), order_.end());
     for (std::size_t a = 0; a < order_.size(); ++a) {
       const std::size_t i = order_[a].second;
       const TEdge& s = *edges[i];
-      if (Near(*s.P1, *s.P2)) nearPoints_ = true;
+      if (fresh_[i] && Near(*s.P1, *s.P2)) nearPoints_ = true;
       const double reach = std::max(SnapDistance(*s.P1), SnapDistance(*s.P2));
       const double right = s.P2->x + reach, low = LowY(s) - reach, high = HighY(s) + reach;
       for (std::size_t b = a + 1; b < order_.size() && order_[b].first <= right; ++b) {
         const std::size_t j = order_[b].second;
+        if (!fresh_[i] && !fresh_[j]) continue;
         const TEdge& t = *edges[j];
         if (LowY(t) > high || HighY(t) < low) continue;
         TestPair(edges, i, j);
@@ -232,24 +238,31 @@ class TNoder {
       return AlongEdge(*edges[a.edge], *a.point, *b.point);
     });
     std::vector<TEdge*> pieces;
+    std::vector<char> fresh;
     pieces.reserve(edges.size() + 2 * cuts_.size());
+    fresh.reserve(pieces.capacity());
+    auto add = [&](TEdge* e, char isNew) {
+      pieces.push_back(e);
+      fresh.push_back(isNew);
+    };
     std::size_t next = 0;
     for (std::size_t i = 0; i < edges.size(); ++i) {
       TEdge* e = edges[i];
       if (next >= cuts_.size() || cuts_[next].edge != i) {
-        pieces.push_back(e);
+        add(e, 0);
         continue;
       }
       TPoint* from = e->P1;
       for (; next < cuts_.size() && cuts_[next].edge == i; ++next) {
         TPoint* to = cuts_[next].point;
         if (SamePlace(*from, *to)) continue;
-        pieces.push_back(OrderedEdge(pool_, from, to));
+        add(OrderedEdge(pool_, from, to), 1);
         from = to;
       }
-      if (!SamePlace(*from, *e->P2)) pieces.push_back(OrderedEdge(pool_, from, e->P2));
+      if (!SamePlace(*from, *e->P2)) add(OrderedEdge(pool_, from, e->P2), 1);
     }
     edges = std::move(pieces);
+    fresh_ = std::move(fresh);
   }
 
   // Moves every point onto an earlier one (in x order) that is Near it.
@@ -280,6 +293,7 @@ class TNoder {
   std::vector<TPoint*> points_;
   std::vector<std::pair<double, std::uint32_t>> order_;
   std::vector<TCut> cuts_;
+  std::vector<char> fresh_;  // per edge: made or moved since the last sweep
   std::size_t budget_ = 0;
   bool nearPoints_ = false;
   bool equalEdges_ = false;
