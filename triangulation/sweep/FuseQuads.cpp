@@ -161,6 +161,20 @@ TRingPolygon* TraceOutline(TTriangulatorState& state, TRingVertex* v, std::int32
 
 double Dot(double ax, double ay, double bx, double by) { return ax * bx + ay * by; }
 
+// Cheap rejections that never change an answer: segments whose boxes are
+// apart cannot cross, and a point farther than 1e-6 from a segment's box is
+// not NearZero from it.
+bool BoxesApart(const TRingVertex& a, const TRingVertex& b, const TRingVertex& c, const TRingVertex& d) {
+  return Max(a.x, b.x) < Min(c.x, d.x) || Max(c.x, d.x) < Min(a.x, b.x) || Max(a.y, b.y) < Min(c.y, d.y) ||
+         Max(c.y, d.y) < Min(a.y, b.y);
+}
+
+bool FarFromSegmentBox(const TRingVertex& p, const TRingVertex& a, const TRingVertex& b) {
+  constexpr double reach = 1e-6;
+  return p.x < Min(a.x, b.x) - reach || p.x > Max(a.x, b.x) + reach || p.y < Min(a.y, b.y) - reach ||
+         p.y > Max(a.y, b.y) + reach;
+}
+
 // Walks every non-intersection vertex q of a ring with the next such vertex.
 template <class TVisit>
 bool AnyOriginalEdge(const TRingPolygon& ring, TVisit&& visit) {
@@ -277,9 +291,11 @@ bool Touches(const TRingPolygon& A, const TRingPolygon& B) {
     const TRingVertex* b = B.first;
     for (std::int32_t j = 0; j < B.count; ++j, b = b->next) {
       const TRingVertex& b2 = *b->next;
-      if (NearZero(PointSegmentDistance(a->x, a->y, b->x, b->y, b2.x, b2.y)) && !Near(*a, *b) && !Near(*a, b2))
+      if (!FarFromSegmentBox(*a, *b, b2) && NearZero(PointSegmentDistance(a->x, a->y, b->x, b->y, b2.x, b2.y)) &&
+          !Near(*a, *b) && !Near(*a, b2))
         return true;
-      if (NearZero(PointSegmentDistance(b->x, b->y, a->x, a->y, a2.x, a2.y)) && !Near(*b, *a) && !Near(*b, a2))
+      if (!FarFromSegmentBox(*b, *a, a2) && NearZero(PointSegmentDistance(b->x, b->y, a->x, a->y, a2.x, a2.y)) &&
+          !Near(*b, *a) && !Near(*b, a2))
         return true;
       if ((Near(*a, *b) && Near(a2, b2)) || (Near(*a, b2) && Near(a2, *b))) return true;
     }
@@ -290,6 +306,7 @@ bool Touches(const TRingPolygon& A, const TRingPolygon& B) {
 bool CrossesProperly(const TRingPolygon& A, const TRingPolygon& B) {
   return AnyOriginalEdge(A, [&](const TRingVertex& q, const TRingVertex& q2) {
     return AnyOriginalEdge(B, [&](const TRingVertex& p, const TRingVertex& p2) {
+      if (BoxesApart(q, q2, p, p2)) return false;
       const double den = (p2.y - p.y) * (q2.x - q.x) - (q2.y - q.y) * (p2.x - p.x);
       if (NearZero(den)) return false;
       const double t = ((p2.x - p.x) * (q.y - p.y) - (p2.y - p.y) * (q.x - p.x)) / den;
