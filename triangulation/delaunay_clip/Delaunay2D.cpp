@@ -306,7 +306,9 @@ class TDelaunayState {
     conflicts_.push_back(start);
     for (std::size_t k = 0; k < conflicts_.size(); ++k)
       for (std::int32_t next : slots_[conflicts_[k]].neighbour) {
-        if (next == NoNeighbour || visitStamp_[next] == visit_) continue;
+        // A link to a free slot only survives in a mesh that inconsistent
+        // circle tests (hopeless input) have already broken.
+        if (next == NoNeighbour || visitStamp_[next] == visit_ || slots_[next].corner[0] == FreeSlot) continue;
         visitStamp_[next] = visit_;
         if (InConflict(next, p)) conflicts_.push_back(next);
       }
