@@ -352,8 +352,9 @@ bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& ot
   bool fused = false;
   if (!HasNoArea(*A) && !HasNoArea(*B) && Touches(*A, *B) && !CrossesProperly(*A, *B)) {
     if (TRingPolygonList* L = UnionRings(state, *A, *B)) {
-      if (L->count == 1 && !CrossesProperly(*L->first, *L->first) && KeepsBothAreas(*L->first, *A, *B) &&
-          !DoublesBack(*L->first) && !TouchesItself(*L->first)) {
+      // The linear tests first, the quadratic ones only for a likely union.
+      if (L->count == 1 && KeepsBothAreas(*L->first, *A, *B) && !DoublesBack(*L->first) &&
+          !CrossesProperly(*L->first, *L->first) && !TouchesItself(*L->first)) {
         FreeRingPolygon(state, current);
         current = L->first;
         L->first = L->last = nullptr;
