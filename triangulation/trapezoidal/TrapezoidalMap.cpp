@@ -314,8 +314,29 @@ TTrapezoid* Locate(const TTrapezoidMap& map, const TPoint& p, double slope) {
   return nullptr;
 }
 
+namespace {
+
+// The bounding edges at y = +inf and y = -inf: Orientation gives every
+// finite point -inf (below the top) and +inf (above the bottom) there, and
+// the x87 arithmetic on infinities is slow enough to dominate the map, so
+// those two answers are given directly.
+bool AtPlusInfinity(const TEdge& e) { return e.P1->y == Infinity && e.P2->y == Infinity; }
+bool AtMinusInfinity(const TEdge& e) { return e.P1->y == -Infinity && e.P2->y == -Infinity; }
+
+bool IsFiniteTPoint(const TPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+bool BelowTop(const TEdge& top, const TPoint& p) {
+  return AtPlusInfinity(top) && IsFiniteTPoint(p) ? true : IsBelow(top, p);
+}
+
+bool AboveBottom(const TEdge& bottom, const TPoint& p) {
+  return AtMinusInfinity(bottom) && IsFiniteTPoint(p) ? true : IsAbove(bottom, p);
+}
+
+}  // namespace
+
 bool IsInside(const TTrapezoid& t, const TPoint& p) {
-  return t.LeftPoint->x < p.x && p.x < t.RightPoint->x && IsBelow(*t.Top, p) && IsAbove(*t.Bottom, p);
+  return t.LeftPoint->x < p.x && p.x < t.RightPoint->x && BelowTop(*t.Top, p) && AboveBottom(*t.Bottom, p);
 }
 
 bool InsertEdge(TPool& pool, TTrapezoidMap& map, TEdge* e) {
