@@ -1,6 +1,7 @@
 // Triangulator C, entry and second stage: the inside region of the
 // trapezoidal map (TrapezoidalMap.hpp), one monotone mountain per edge, and
-// the mountains cut into triangles.
+// the mountains cut into triangles. The edges reach the map cut where they
+// cross or touch (TrapezoidalNoding.hpp): real glyphs do both.
 //
 // Region selection (a single seeded fill would fill one face only and fail
 // on some point orders): a flood fill across
@@ -14,9 +15,10 @@
 // Between steps: after selection no edge has inside trapezoids on both sides
 // (its two faces differ in parity), so each edge's chain lies on one side and
 // edge plus chain form an x-monotone mountain.
-// Output x is the sheared x (x + 10^-10 y) of the map's points. An ear whose
-// area is below 1e-14 of its coordinates' scale is clipped without emitting
-// a triangle (EmitEar): its orientation would be rounding noise.
+// Output x is the sheared x (x + 10^-10 y) of the map's points (crossing
+// points included). An ear whose area is within the rounding noise of its
+// coordinates is clipped without emitting a triangle (EmitEar): its
+// orientation would be noise.
 #include "triangulation/KelpTriangulationShared.hpp"
 #include "triangulation/trapezoidal/TrapezoidalMap.hpp"
 #include "triangulation/trapezoidal/TrapezoidalNoding.hpp"
