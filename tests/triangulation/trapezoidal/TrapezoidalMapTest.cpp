@@ -278,6 +278,30 @@ TEST(TrapezoidalMap, PoolReleasesEveryRecordAtOnce) {
   EXPECT_EQ(pool.RecordCount(), 0u);
 }
 
+// Records come from shared blocks: across block ends they must still be
+// zero-filled, aligned, disjoint and chained to the record made before.
+TEST(TrapezoidalMap, PoolRecordsAcrossManyBlocksAreZeroedDisjointAndChained) {
+  TPool pool;
+  std::vector<TTrapezoid*> records;
+  const std::size_t count = 3 * TPool::BlockSize / sizeof(TTrapezoid) + 7;
+  for (std::size_t i = 0; i < count; ++i) {
+    TTrapezoid* t = pool.PoolAlloc<TTrapezoid>();
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(t) % alignof(TTrapezoid), 0u);
+    EXPECT_TRUE(t->Previous == nullptr && t->Next == nullptr && t->LeftPoint == nullptr && t->Top == nullptr &&
+                t->Sink == nullptr && t->LowerRight == nullptr && t->Inside == LongFalse && t->Face == 0)
+        << "record " << i;
+    EXPECT_EQ(t->Header.Next, records.empty() ? nullptr : &records.back()->Header) << "record " << i;
+    t->Face = static_cast<std::int32_t>(i);
+    t->LowerRight = t;  // fields at the record's end would spill into the next
+    records.push_back(t);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    EXPECT_EQ(records[i]->Face, static_cast<std::int32_t>(i));
+    EXPECT_EQ(records[i]->LowerRight, records[i]);
+  }
+  EXPECT_EQ(pool.RecordCount(), count);
+}
+
 struct ShapeCase {
   const char* name;
   Polygons contours;

@@ -460,6 +460,9 @@ TEST(TriangulateTrapezoidal, HostileInputEndsAndReturns) {
       {{{1e300, 1e300}, {-1e300, 1e300}, {0, -1e300}}},                               // overflowing products
       {{{0, 0}, {0, 1e-3}, {0, 2e-3}, {1e-13, 1e-3}}},                                // x ties after the shear
       {{{3, 0}, {3, 1e-20}, {3, 2e-20}}},                                             // equal after the shear
+      {{{0, 0}, {0, 4.6e14}, {4.6e14, -100}},                                         // huge and small crossing
+       {{-100, -100}, {-42, -85}, {-50, -8}, {-8, -8}, {-8, -97}},
+       {{-100, 1e300}, {7, 79}, {-100, -100}, {1e300, -26}, {-26, -26}, {97, 1e300}}},
   };
   for (std::size_t i = 0; i < hostile.size(); ++i) {
     SCOPED_TRACE(i);
