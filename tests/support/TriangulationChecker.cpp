@@ -9,6 +9,10 @@ namespace {
 
 using ClipperLib::Paths;
 
+// Relative to the square of the largest coordinate of a triangle; a few
+// units in the last place of double arithmetic.
+constexpr double SliverAreaBound = 1e-13;
+
 // Coordinates are scaled by a power of two so that the largest lands near
 // 2^40: exact enough that rounding stays far below any tolerance we assert,
 // small enough for Clipper's fast integer path to stay overflow-free.
@@ -73,6 +77,14 @@ Paths ContourPaths(const TKelpTriangulationPolygons& contours, double scale) {
   return contourPaths;
 }
 
+// A sliver whose area is below what rounding its corners' coordinates can
+// produce has no orientation to speak of: counted as zero-area, not as turned.
+bool WithinRounding(const TKelpTriangulationTriangle& t, double area) {
+  double extent = 0;
+  for (const auto& p : t) extent = std::max({extent, std::fabs(p.x), std::fabs(p.y)});
+  return std::fabs(area) <= SliverAreaBound * extent * extent;
+}
+
 // Measures the triangles against a region already on the grid.
 TRegionCheck CheckAgainstRegion(const Paths& region, const TKelpTriangulationTriangles& triangles, double scale) {
   TRegionCheck check;
@@ -85,8 +97,10 @@ TRegionCheck CheckAgainstRegion(const Paths& region, const TKelpTriangulationTri
       continue;
     }
     const double area = TriangleArea(triangle);
-    if (area < 0) ++check.clockwiseTriangles;
-    if (area == 0) ++check.zeroAreaTriangles;
+    if (WithinRounding(triangle, area))
+      ++check.zeroAreaTriangles;
+    else if (area < 0)
+      ++check.clockwiseTriangles;
     check.triangleArea += std::fabs(area);
     ClipperLib::Path path{ToGrid(triangle[0], scale), ToGrid(triangle[1], scale), ToGrid(triangle[2], scale)};
     if (area < 0) std::reverse(path.begin(), path.end());

@@ -18,7 +18,7 @@ struct TRegionCheck {
   double missedArea = 0;     // region not covered
   double spilledArea = 0;    // covered outside the region
   double overlapArea = 0;    // covered more than once (sum minus union)
-  int clockwiseTriangles = 0;
+  int clockwiseTriangles = 0;  // beyond rounding; slivers within it count as zero-area
   int zeroAreaTriangles = 0;
   int nonFiniteTriangles = 0;
 
