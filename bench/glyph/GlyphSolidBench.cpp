@@ -1,5 +1,6 @@
 // Glyph solids of the whole character set as the font build makes them
-// (5 steps, Delaunay-clip), next to the GLU tessellator and the bare
+// (5 steps; mode 1 Delaunay-clip as the program uses, modes 2 and 3 the sweep
+// and trapezoidal triangulators), next to the GLU tessellator and the bare
 // Delaunay-clip triangulation of the same flattened contours.
 #include "bench/CharacterSetBench.hpp"
 #include "bench/GluTessellator.hpp"
@@ -52,9 +53,9 @@ const std::vector<std::unique_ptr<TOutlineCopy>>& CharacterSetOutlines() {
   return outlines;
 }
 
-void VerifySolidsOrDie() {
+void VerifySolidsOrDie(std::uint8_t mode) {
   for (const auto& outline : CharacterSetOutlines()) {
-    const T3D_Glyph glyph(outline->Outline(), 5, 1);
+    const T3D_Glyph glyph(outline->Outline(), 5, mode);
     TKelpTriangulationTriangles front;
     for (const TDreieck& t : glyph.Front_triangles)
       front.push_back({{{t.P1.x, t.P1.y}, {t.P2.x, t.P2.y}, {t.P3.x, t.P3.y}}});
@@ -70,12 +71,13 @@ void VerifySolidsOrDie() {
 }
 
 void BM_GlyphSolids(benchmark::State& state) {
-  VerifySolidsOrDie();
+  const auto mode = static_cast<std::uint8_t>(state.range(0));
+  VerifySolidsOrDie(mode);
   std::size_t triangles = 0;
   for (auto _ : state) {
     triangles = 0;
     for (const auto& outline : CharacterSetOutlines()) {
-      const T3D_Glyph glyph(outline->Outline(), 5, 1);
+      const T3D_Glyph glyph(outline->Outline(), 5, mode);
       triangles += glyph.Solid_triangles.size();
       benchmark::DoNotOptimize(glyph.Front_triangles.data());
     }
@@ -99,7 +101,7 @@ void BM_DelaunayClipOnly(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_GluTessellator)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GlyphSolids)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphSolids)->ArgName("mode")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DelaunayClipOnly)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
