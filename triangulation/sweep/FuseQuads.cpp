@@ -4,6 +4,7 @@
 // T-junctions, holes between the two and crossings leave them apart.
 #include "triangulation/sweep/SweepInternal.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -175,6 +176,24 @@ bool FarFromSegmentBox(const TRingVertex& p, const TRingVertex& a, const TRingVe
          p.y > Max(a.y, b.y) + reach;
 }
 
+// Whether q->q2 and p->p2 cross at a point inside both, away from all four ends.
+bool EdgesCross(const TRingVertex& q, const TRingVertex& q2, const TRingVertex& p, const TRingVertex& p2) {
+  if (BoxesApart(q, q2, p, p2)) return false;
+  const double den = (p2.y - p.y) * (q2.x - q.x) - (q2.y - q.y) * (p2.x - p.x);
+  if (NearZero(den)) return false;
+  const double t = ((p2.x - p.x) * (q.y - p.y) - (p2.y - p.y) * (q.x - p.x)) / den;
+  const double u = ((q2.x - q.x) * (q.y - p.y) - (q2.y - q.y) * (q.x - p.x)) / den;
+  if (!(0 < t && t < 1 && 0 < u && u < 1)) return false;
+  const double X = q.x + t * (q2.x - q.x), Y = q.y + t * (q2.y - q.y);
+  return !NearPoint(X, Y, q) && !NearPoint(X, Y, q2) && !NearPoint(X, Y, p) && !NearPoint(X, Y, p2);
+}
+
+struct TEdgeSpan {
+  const TRingVertex* from;
+  const TRingVertex* to;
+  double minx, maxx;
+};
+
 // Walks every non-intersection vertex q of a ring with the next such vertex.
 template <class TVisit>
 bool AnyOriginalEdge(const TRingPolygon& ring, TVisit&& visit) {
@@ -223,19 +242,16 @@ bool DoublesBack(const TRingPolygon& ring) {
   return false;
 }
 
-// Whether the outline passes one position twice (apart from repeats next to
-// each other). Outlines that shared sides can come out pinched there, and
-// ear clipping of a pinched ring may find no ear and leave area uncovered.
-bool TouchesItself(const TRingPolygon& ring) {
-  std::vector<const TRingVertex*> corners;  // the last vertex of every run of repeats
+bool AllFinite(const TRingPolygon& ring) {
   const TRingVertex* v = ring.first;
   for (std::int32_t k = 0; k < ring.count; ++k, v = v->next)
-    if (!SamePosition(*v, *v->next)) corners.push_back(v);
-  for (std::size_t i = 0; i < corners.size(); ++i)
-    for (std::size_t j = i + 1; j < corners.size(); ++j)
-      if (SamePosition(*corners[i], *corners[j])) return true;
-  return false;
+    if (!std::isfinite(v->x) || !std::isfinite(v->y)) return false;
+  return true;
 }
+
+// How far above x another x can lie and still be ApproxEqual to it: never
+// less than the tolerance ApproxEqual grants, so pruning by it drops no pair.
+double ApproxReach(double x) { return 2 * Tolerance * Max(1, std::fabs(x)); }
 
 // Trapezoids never overlap, so a true union has the two areas together.
 // Outlines that meet along shared edges, or have no area at all, can lead
@@ -246,6 +262,28 @@ bool KeepsBothAreas(const TRingPolygon& fused, const TRingPolygon& A, const TRin
 }
 
 }  // namespace
+
+// Whether the outline passes one position twice (apart from repeats next to
+// each other). Outlines that shared sides can come out pinched there, and
+// ear clipping of a pinched ring may find no ear and leave area uncovered.
+// Corners are ordered by x so that only those within reach are compared.
+bool TouchesItself(const TRingPolygon& ring) {
+  std::vector<const TRingVertex*> corners;  // the last vertex of every run of repeats
+  const TRingVertex* v = ring.first;
+  for (std::int32_t k = 0; k < ring.count; ++k, v = v->next)
+    if (!SamePosition(*v, *v->next)) corners.push_back(v);
+  const bool ordered = AllFinite(ring);
+  if (ordered)
+    std::sort(corners.begin(), corners.end(), [](const TRingVertex* a, const TRingVertex* b) { return a->x < b->x; });
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const double reach = ApproxReach(corners[i]->x);
+    for (std::size_t j = i + 1; j < corners.size(); ++j) {
+      if (ordered && corners[j]->x - corners[i]->x > reach) break;
+      if (SamePosition(*corners[i], *corners[j])) return true;
+    }
+  }
+  return false;
+}
 
 TRingPolygon* CopyRing(TTriangulatorState& state, const TRingPolygon& polygon) {
   TRingPolygon* copy = NewRingPolygon(state);
@@ -305,17 +343,27 @@ bool Touches(const TRingPolygon& A, const TRingPolygon& B) {
 
 bool CrossesProperly(const TRingPolygon& A, const TRingPolygon& B) {
   return AnyOriginalEdge(A, [&](const TRingVertex& q, const TRingVertex& q2) {
-    return AnyOriginalEdge(B, [&](const TRingVertex& p, const TRingVertex& p2) {
-      if (BoxesApart(q, q2, p, p2)) return false;
-      const double den = (p2.y - p.y) * (q2.x - q.x) - (q2.y - q.y) * (p2.x - p.x);
-      if (NearZero(den)) return false;
-      const double t = ((p2.x - p.x) * (q.y - p.y) - (p2.y - p.y) * (q.x - p.x)) / den;
-      const double u = ((q2.x - q.x) * (q.y - p.y) - (q2.y - q.y) * (q.x - p.x)) / den;
-      if (!(0 < t && t < 1 && 0 < u && u < 1)) return false;
-      const double X = q.x + t * (q2.x - q.x), Y = q.y + t * (q2.y - q.y);
-      return !NearPoint(X, Y, q) && !NearPoint(X, Y, q2) && !NearPoint(X, Y, p) && !NearPoint(X, Y, p2);
-    });
+    return AnyOriginalEdge(B, [&](const TRingVertex& p, const TRingVertex& p2) { return EdgesCross(q, q2, p, p2); });
   });
+}
+
+bool CrossesItself(const TRingPolygon& ring) {
+  if (!AllFinite(ring)) return CrossesProperly(ring, ring);
+  std::vector<TEdgeSpan> edges;
+  AnyOriginalEdge(ring, [&](const TRingVertex& q, const TRingVertex& q2) {
+    edges.push_back({&q, &q2, Min(q.x, q2.x), Max(q.x, q2.x)});
+    return false;
+  });
+  std::sort(edges.begin(), edges.end(), [](const TEdgeSpan& a, const TEdgeSpan& b) { return a.minx < b.minx; });
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const TEdgeSpan& e = edges[i];
+    // Edges that start right of e's span have boxes apart from it.
+    for (std::size_t j = i + 1; j < edges.size() && !(e.maxx < edges[j].minx); ++j) {
+      const TEdgeSpan& f = edges[j];
+      if (EdgesCross(*e.from, *e.to, *f.from, *f.to) || EdgesCross(*f.from, *f.to, *e.from, *e.to)) return true;
+    }
+  }
+  return false;
 }
 
 bool PointInRing(double px, double py, const TRingPolygon& ring) {
@@ -354,7 +402,7 @@ bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& ot
     if (TRingPolygonList* L = UnionRings(state, *A, *B)) {
       // The linear tests first, the quadratic ones only for a likely union.
       if (L->count == 1 && KeepsBothAreas(*L->first, *A, *B) && !DoublesBack(*L->first) &&
-          !CrossesProperly(*L->first, *L->first) && !TouchesItself(*L->first)) {
+          !CrossesItself(*L->first) && !TouchesItself(*L->first)) {
         FreeRingPolygon(state, current);
         current = L->first;
         L->first = L->last = nullptr;

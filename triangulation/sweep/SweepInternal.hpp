@@ -288,6 +288,10 @@ void RemoveDuplicateVertices(TTriangulatorState& state, TRingPolygon& polygon);
 double PointSegmentDistance(double px, double py, double ax, double ay, double bx, double by);
 bool Touches(const TRingPolygon& A, const TRingPolygon& B);
 bool CrossesProperly(const TRingPolygon& A, const TRingPolygon& B);
+// Self checks of a fused outline; both prune by x and answer as the plain
+// comparison of every pair would.
+bool CrossesItself(const TRingPolygon& ring);
+bool TouchesItself(const TRingPolygon& ring);
 bool PointInRing(double px, double py, const TRingPolygon& ring);
 TRingPolygonList* UnionRings(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B);
 

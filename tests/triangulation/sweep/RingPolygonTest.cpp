@@ -3,6 +3,8 @@
 #include "tests/triangulation/sweep/SweepTestSupport.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -208,5 +210,59 @@ INSTANTIATE_TEST_SUITE_P(
                   {{{0, 0}, {2, 0}, {2, 4}, {0, 4}}, {{5, 2}, {6, 0}, {6, 4}}},
                   {8, 6, 5, 4, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The pruned self checks must answer exactly as comparing every pair does.
+bool TouchesItselfByEveryPair(const TRingPolygon& ring) {
+  std::vector<const TRingVertex*> corners;
+  const TRingVertex* v = ring.first;
+  for (std::int32_t k = 0; k < ring.count; ++k, v = v->next)
+    if (!SamePosition(*v, *v->next)) corners.push_back(v);
+  for (std::size_t i = 0; i < corners.size(); ++i)
+    for (std::size_t j = i + 1; j < corners.size(); ++j)
+      if (SamePosition(*corners[i], *corners[j])) return true;
+  return false;
+}
+
+// Small grids make touching corners, crossings and shared spans common; the
+// offsets put positions within and just beyond rounding of each other.
+Ring RandomRing(std::mt19937& random, double scale) {
+  std::uniform_int_distribution<int> count(3, 14), cell(0, 4), nudge(-2, 2);
+  Ring ring(count(random));
+  for (TPoint& p : ring)
+    p = {(cell(random) + nudge(random) * 6e-13) * scale, (cell(random) + nudge(random) * 6e-13) * scale};
+  return ring;
+}
+
+TEST(FusedOutlineChecks, PrunedSelfChecksAgreeWithEveryPair) {
+  std::mt19937 random(20261214);
+  int crossing = 0, touching = 0;
+  for (double scale : {1.0, 1e-3, 1e6, -1e12}) {
+    for (int n = 0; n < 2000; ++n) {
+      TPreparedState s;
+      const Ring points = RandomRing(random, scale);
+      const TRingPolygon* ring = MakeRing(s.state, points);
+      const bool crosses = CrossesProperly(*ring, *ring), touches = TouchesItselfByEveryPair(*ring);
+      ASSERT_EQ(CrossesItself(*ring), crosses) << ::testing::PrintToString(points);
+      ASSERT_EQ(TouchesItself(*ring), touches) << ::testing::PrintToString(points);
+      crossing += crosses, touching += touches;
+    }
+  }
+  // Both answers came up often enough for the comparison to mean something.
+  EXPECT_GT(crossing, 1000);
+  EXPECT_GT(touching, 1000);
+}
+
+TEST(FusedOutlineChecks, NonFiniteCoordinatesAreComparedPairwise) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  TPreparedState s;
+  const TRingPolygon* pinched = MakeRing(s.state, {{3, 0}, {1, 0}, {3, 0}, {1, 1}, {inf, 5}});
+  EXPECT_TRUE(TouchesItself(*pinched));
+  const TRingPolygon* bowTie = MakeRing(s.state, {{0, 0}, {2, 2}, {2, 0}, {0, 2}, {-inf, 1}});
+  EXPECT_TRUE(CrossesItself(*bowTie));
+}
 
 }  // namespace
