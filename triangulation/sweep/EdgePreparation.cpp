@@ -92,7 +92,7 @@ std::optional<TCrossing> InteriorCrossing(const TSweepEdge& q, const TSweepEdge&
 
 // One pass of SplitAtIntersections; the new edges come back as a chain
 // (linked through next, newest first).
-TSweepEdge* SplitCrossingsOnce(TTriangulatorState& state) {
+TSweepEdge* SplitCrossingsOnce(TTriangulatorState& state, std::size_t& splitsLeft) {
   TSweepEdge* chain = nullptr;
   auto pushChain = [&](TSweepEdge* e) {
     e->next = chain;
@@ -103,6 +103,8 @@ TSweepEdge* SplitCrossingsOnce(TTriangulatorState& state) {
       if (q->xmin > r->xmax || r->xmin > q->xmax) continue;
       const auto crossing = InteriorCrossing(*q, *r);
       if (!crossing) continue;
+      if (splitsLeft == 0) return chain;
+      --splitsLeft;
       AddScanline(state, crossing->y);
       TStorePoint* P = GetPoint(state, crossing->x, crossing->y);
       pushChain(SplitEdgeAt(state, q, P));
@@ -148,6 +150,15 @@ bool SplitEdgeAtScanlines(TTriangulatorState& state, const std::vector<double>& 
   }
   return changed;
 }
+
+std::size_t EdgeCount(const TTriangulatorState& state) {
+  std::size_t edges = 0;
+  for (const TSweepEdge* e = state.FirstEdge; e; e = e->next) ++edges;
+  return edges;
+}
+
+// More passes than a list of this many edges needs with exact arithmetic.
+std::size_t PassLimit(std::size_t edges) { return 2 * edges + 16; }
 
 }  // namespace
 
@@ -288,10 +299,16 @@ void ResortEdges(TTriangulatorState& state) {
 }
 
 void SplitAtIntersections(TTriangulatorState& state) {
-  // Each pass settles at least the first crossing of the list, and a split
-  // never lands within ApproxEqual of an end point, so the passes run out.
-  for (;;) {
-    TSweepEdge* chain = SplitCrossingsOnce(state);
+  // With exact arithmetic the passes run out: an edge crosses each other edge
+  // at most once. Crossing points rounded onto the coarse grid of huge
+  // coordinates lie off both edges, and the pieces can cross again for ever;
+  // what is left after the bounds stays unsplit. n edges cross at most
+  // n(n-1)/2 times.
+  const std::size_t edges = EdgeCount(state);
+  const std::size_t passLimit = PassLimit(edges);
+  std::size_t splitsLeft = edges * edges + 16;
+  for (std::size_t pass = 0; pass < passLimit; ++pass) {
+    TSweepEdge* chain = SplitCrossingsOnce(state, splitsLeft);
     if (!chain) return;
     while (chain) {
       TSweepEdge* following = chain->next;
@@ -303,8 +320,10 @@ void SplitAtIntersections(TTriangulatorState& state) {
 }
 
 void SplitAtScanlines(TTriangulatorState& state) {
+  // Bounded for the same reason as the crossing passes.
+  const std::size_t passLimit = PassLimit(EdgeCount(state));
   bool changed = true;
-  while (changed) {
+  for (std::size_t pass = 0; changed && pass < passLimit; ++pass) {
     changed = false;
     const std::vector<double>& heights = state.Scanlines.Heights();
     for (TSweepEdge* p = state.FirstEdge; p; p = p->next) changed |= SplitEdgeAtScanlines(state, heights, p);
