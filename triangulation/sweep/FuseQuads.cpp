@@ -57,6 +57,42 @@ TRingVertex* NewIntersectionVertex(TTriangulatorState& state, double x, double y
   return v;
 }
 
+struct TRingBox {
+  double minx, miny, maxx, maxy;
+};
+
+TRingBox BoxOf(const TRingPolygon& ring) {
+  TRingBox box{ring.first->x, ring.first->y, ring.first->x, ring.first->y};
+  const TRingVertex* v = ring.first;
+  for (std::int32_t k = 0; k < ring.count; ++k, v = v->next) {
+    box.minx = Min(box.minx, v->x), box.maxx = Max(box.maxx, v->x);
+    box.miny = Min(box.miny, v->y), box.maxy = Max(box.maxy, v->y);
+  }
+  return box;
+}
+
+// Whether some edge of the ring comes near the box: Touches needs a corner of
+// one outline within 1e-6 of the other, so a ring with no edge near the other
+// ring's box cannot touch it. The margin is generous for rounding, so the
+// test only skips work and never changes an answer.
+TRingBox Widened(const TRingBox& box) {
+  const double size = Max(Max(std::fabs(box.minx), std::fabs(box.maxx)), Max(std::fabs(box.miny), std::fabs(box.maxy)));
+  const double reach = 1e-5 + 1e-9 * size;
+  return {box.minx - reach, box.miny - reach, box.maxx + reach, box.maxy + reach};
+}
+
+bool EdgeApartFromBox(const TRingVertex& v, const TRingVertex& w, const TRingBox& box) {
+  return Max(v.x, w.x) < box.minx || box.maxx < Min(v.x, w.x) || Max(v.y, w.y) < box.miny || box.maxy < Min(v.y, w.y);
+}
+
+bool AnyEdgeNearBox(const TRingPolygon& ring, const TRingBox& box) {
+  const TRingBox near = Widened(box);
+  const TRingVertex* v = ring.first;
+  for (std::int32_t k = 0; k < ring.count; ++k, v = v->next)
+    if (!EdgeApartFromBox(*v, *v->next, near)) return true;
+  return false;
+}
+
 enum class TEdgeMeeting { None, Inserted, TJunction };
 
 // Phase one for the edge pair e->e2 of A and f->f2 of B.
@@ -103,10 +139,12 @@ TEdgeMeeting MeetEdges(TTriangulatorState& state, TRingPolygon& A, TRingPolygon&
 }
 
 // Phase one over all edge pairs; false when a T-junction abandons the union.
+// Edges of A far from B's box can neither share a corner with B nor cross it.
 bool FindIntersections(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B) {
+  const TRingBox nearB = Widened(BoxOf(B));
   TRingVertex* e = A.first;
   do {
-    if (!e->intersection) {
+    if (!e->intersection && !EdgeApartFromBox(*e, *NextOriginal(e, A.count), nearB)) {
       TRingVertex* e2 = NextOriginal(e, A.count);
       TRingVertex* f = B.first;
       do {
@@ -323,9 +361,12 @@ double PointSegmentDistance(double px, double py, double ax, double ay, double b
 }
 
 bool Touches(const TRingPolygon& A, const TRingPolygon& B) {
+  if (!A.first || !B.first) return false;
+  const TRingBox nearB = Widened(BoxOf(B));
   const TRingVertex* a = A.first;
   for (std::int32_t i = 0; i < A.count; ++i, a = a->next) {
     const TRingVertex& a2 = *a->next;
+    if (EdgeApartFromBox(*a, a2, nearB)) continue;  // no corner or edge of B within reach
     const TRingVertex* b = B.first;
     for (std::int32_t j = 0; j < B.count; ++j, b = b->next) {
       const TRingVertex& b2 = *b->next;
@@ -342,7 +383,11 @@ bool Touches(const TRingPolygon& A, const TRingPolygon& B) {
 }
 
 bool CrossesProperly(const TRingPolygon& A, const TRingPolygon& B) {
+  if (!A.first || !B.first) return false;
+  const TRingBox boxB = BoxOf(B);
   return AnyOriginalEdge(A, [&](const TRingVertex& q, const TRingVertex& q2) {
+    // Apart from B's box means apart from every edge's box of B.
+    if (EdgeApartFromBox(q, q2, boxB)) return false;
     return AnyOriginalEdge(B, [&](const TRingVertex& p, const TRingVertex& p2) { return EdgesCross(q, q2, p, p2); });
   });
 }
@@ -393,6 +438,8 @@ TRingPolygonList* UnionRings(TTriangulatorState& state, TRingPolygon& A, TRingPo
 }
 
 bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& other) {
+  if (!current->first || !other.first) return false;
+  if (!AnyEdgeNearBox(*current, BoxOf(other))) return false;
   TRingPolygon* A = CopyRing(state, *current);
   TRingPolygon* B = CopyRing(state, other);
   RemoveDuplicateVertices(state, *A);
