@@ -447,7 +447,7 @@ bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& ot
   bool fused = false;
   if (!HasNoArea(*A) && !HasNoArea(*B) && Touches(*A, *B) && !CrossesProperly(*A, *B)) {
     if (TRingPolygonList* L = UnionRings(state, *A, *B)) {
-      // The linear tests first, the quadratic ones only for a likely union.
+      // The linear tests first, the sorting ones only for a likely union.
       if (L->count == 1 && KeepsBothAreas(*L->first, *A, *B) && !DoublesBack(*L->first) &&
           !CrossesItself(*L->first) && !TouchesItself(*L->first)) {
         FreeRingPolygon(state, current);
