@@ -139,12 +139,10 @@ TEdgeMeeting MeetEdges(TTriangulatorState& state, TRingPolygon& A, TRingPolygon&
 }
 
 // Phase one over all edge pairs; false when a T-junction abandons the union.
-// Edges of A far from B's box can neither share a corner with B nor cross it.
 bool FindIntersections(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B) {
-  const TRingBox nearB = Widened(BoxOf(B));
   TRingVertex* e = A.first;
   do {
-    if (!e->intersection && !EdgeApartFromBox(*e, *NextOriginal(e, A.count), nearB)) {
+    if (!e->intersection) {
       TRingVertex* e2 = NextOriginal(e, A.count);
       TRingVertex* f = B.first;
       do {
