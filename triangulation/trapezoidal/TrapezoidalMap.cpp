@@ -28,15 +28,7 @@ TTrapezoid* NewTrapezoid(TPool& pool, TTrapezoidMap& map, TPoint* left, TPoint* 
   return t;
 }
 
-void AppendTrapezoid(TTrapezoidMap& map, TTrapezoid* t) {
-  t->Next = nullptr;
-  t->Previous = map.Last;
-  if (map.Last != nullptr)
-    map.Last->Next = t;
-  else
-    map.First = t;
-  map.Last = t;
-}
+void AppendTrapezoid(TTrapezoidMap& map, TTrapezoid* t) { AppendLinked(map.First, map.Last, t); }
 
 TNode* NewNode(TPool& pool, TTrapezoidMap& map) {
   ++map.NodeCount;

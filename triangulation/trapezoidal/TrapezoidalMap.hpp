@@ -192,6 +192,18 @@ struct TNode {
   TTrapezoid* Trapezoid;
 };
 
+// Appends a record to an intrusive doubly linked list held by its two ends.
+template <class TRecord>
+void AppendLinked(TRecord*& first, TRecord*& last, TRecord* record) {
+  record->Next = nullptr;
+  record->Previous = last;
+  if (last != nullptr)
+    last->Next = record;
+  else
+    first = record;
+  last = record;
+}
+
 struct TTrapezoidMap {
   TTrapezoid* Bounding = nullptr;
   TTrapezoid* First = nullptr;

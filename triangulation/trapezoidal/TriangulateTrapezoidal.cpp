@@ -80,13 +80,7 @@ void InsertBefore(TPolygon& chain, TPolygonNode* node, TPolygonNode* before) {
 }
 
 void Append(TPolygon& chain, TPolygonNode* node) {
-  node->Next = nullptr;
-  node->Previous = chain.Last;
-  if (chain.Last != nullptr)
-    chain.Last->Next = node;
-  else
-    chain.First = node;
-  chain.Last = node;
+  AppendLinked(chain.First, chain.Last, node);
   ++chain.Count;
 }
 
