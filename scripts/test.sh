@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test.
-#   scripts/test.sh            the normal build
-#   scripts/test.sh --sanitize the same under AddressSanitizer + UBSan (build-asan/)
+#   scripts/test.sh            the normal build, then a short fuzz run (scripts/fuzz-smoke.sh)
+#   scripts/test.sh --sanitize the same under AddressSanitizer + UBSan (build-asan/), no fuzzing
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -14,5 +14,7 @@ if [[ "${1:-}" == "--sanitize" ]]; then
 fi
 build=${KELP_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh" "${cmake_args[@]}"
-cd "$build"
-ctest --output-on-failure --timeout 600 -j "$(nproc)"
+(cd "$build" && ctest --output-on-failure --timeout 600 -j "$(nproc)")
+if [[ "${1:-}" != "--sanitize" ]]; then
+  "$root/scripts/fuzz-smoke.sh"
+fi
