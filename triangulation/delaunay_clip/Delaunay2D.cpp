@@ -1,6 +1,6 @@
 // Bowyer-Watson Delaunay triangulation of a point list.
 //
-// Per-call state (TDelaunayState): the jittered points, a fixed pool of
+// Per-call state (TDelaunayState): the jittered points, a bounded pool of
 // triangle slots with their circumcircles and neighbours, a stack of free
 // slot indices and the cavity boundary of the current insertion.
 //
@@ -60,27 +60,28 @@ struct TWorkPoint {
 constexpr std::int32_t NoNeighbour = -1;
 constexpr std::int32_t NoEntry = -1;
 
+// One triangle slot. An insertion reads and writes the corners, the links
+// and the circle of the same few slots, so they sit together.
 struct TSlot {
-  std::int32_t corner[3];
-  // neighbour[e]: the slot across the edge opposite corner e.
-  std::int32_t neighbour[3];
+  std::int32_t corner[3];       // corner[0] == FreeSlot: the slot is free
+  std::int32_t neighbour[3];    // neighbour[e]: the slot across the edge opposite corner e
+  std::int32_t cavityEntry[3];  // while the slot's removal is current: each edge's cavity entry
+  std::int32_t removedAt;       // the insertion that last removed the slot
+  std::uint32_t visitStamp;     // the conflict search that last looked at the slot
+  std::int32_t farSide;         // one far corner: its side of the finite edge
+  double cx, cy, squaredRadius;  // three input corners: the circumcircle
 };
 
-struct TCircle {
-  double cx;
-  double cy;
-  double squaredRadius;
+constexpr TSlot UnusedSlot{{FreeSlot, FreeSlot, FreeSlot}, {NoNeighbour, NoNeighbour, NoNeighbour},
+                           {NoEntry, NoEntry, NoEntry}, -1, 0, 0, 0.0, 0.0, 0.0};
+
+// An edge of the current cavity's boundary, as the removed slot `owner` saw it.
+struct TCavityEdge {
+  std::int32_t first, second;  // corners, in the owner's order
+  std::int32_t outside;        // the slot beyond the edge
+  std::int32_t owner;
+  std::int32_t ownerEdge;
 };
-
-// A cavity edge as an ordered corner pair packed into one word, so that the
-// search for its twin is a plain integer scan.
-using TEdgeKey = std::uint64_t;
-
-TEdgeKey EdgeKey(std::int32_t first, std::int32_t second) {
-  return (static_cast<TEdgeKey>(static_cast<std::uint32_t>(first)) << 32) | static_cast<std::uint32_t>(second);
-}
-std::int32_t FirstCorner(TEdgeKey key) { return static_cast<std::int32_t>(key >> 32); }
-std::int32_t SecondCorner(TEdgeKey key) { return static_cast<std::int32_t>(key & 0xFFFFFFFFu); }
 
 // Directions of the far corners, 120 degrees apart. The start angle is
 // deliberately not a round one so that no glyph edge (axis-parallel or
@@ -189,23 +190,21 @@ class TDelaunayState {
         exact_(placement == TPlacement::Unmoved),
         n_(static_cast<std::int32_t>(input.size())),
         capacity_(200 + 2 * input.size()),
-        points_(input.size()),
-        slots_(capacity_, TSlot{{FreeSlot, FreeSlot, FreeSlot}, {NoNeighbour, NoNeighbour, NoNeighbour}}),
-        circles_(capacity_, TCircle{0.0, 0.0, 0.0}),
-        farSide_(capacity_, 0),
-        freeSlotStack_(capacity_),
-        visitStamp_(capacity_, 0),
-        removedAt_(capacity_, -1),
-        cavityPosition_(3 * capacity_, NoEntry) {
-    ReserveCavity(150);
+        points_(input.size()) {
+    // Slots are set up when first taken: a triangulation of n + 3 points
+    // never holds more than 2n + 1 at once, well below the pool's bound.
+    slots_.reserve(2 * input.size() + 4);
+    freeSlotStack_.reserve(2 * input.size() + 4);
+    cavity_.reserve(64);
     pendingSpoke_.assign(input.size() + 3, TSpoke{NoNeighbour, 0});
-    for (std::size_t s = 0; s < capacity_; ++s) freeSlotStack_[s] = static_cast<std::int32_t>(s);
     const TBoundingBox box = BoundsOf(input);
     centerX_ = 0.5 * (box.minX + box.maxX);
     centerY_ = 0.5 * (box.minY + box.maxY);
     Jitter(input, exact_ ? 0.0 : JitterFraction * std::max({0.0, box.RangeX(), box.RangeY()}));
-    slots_[0] = TSlot{{n_, n_ + 1, n_ + 2}, {NoNeighbour, NoNeighbour, NoNeighbour}};
-    freeTop_ = 1;
+    const std::int32_t first = TakeFreeSlot();
+    slots_[first].corner[0] = n_;
+    slots_[first].corner[1] = n_ + 1;
+    slots_[first].corner[2] = n_ + 2;
     liveCount_ = 1;
   }
 
@@ -224,10 +223,18 @@ class TDelaunayState {
     return !FoldsWhenUnmoved(input) && BoundaryStaysOnHull(input);
   }
 
+  void CollectTriangles(TDelaunay2DTriangles& output) const {
+    output.clear();
+    output.reserve(static_cast<std::size_t>(liveCount_));
+    for (const TSlot& slot : slots_)
+      if (slot.corner[0] != FreeSlot && slot.corner[0] < n_)
+        output.push_back({slot.corner[0], slot.corner[1], slot.corner[2], 0});
+  }
+
  private:
   bool FoldsWhenUnmoved(const TDelaunay2DVertices& input) const {
-    for (std::size_t s = 0; s < capacity_; ++s) {
-      const std::int32_t* c = slots_[s].corner;
+    for (const TSlot& slot : slots_) {
+      const std::int32_t* c = slot.corner;
       if (c[0] == FreeSlot || c[0] >= n_) continue;
       const int placed = OrientationSign(points_[c[0]], points_[c[1]], points_[c[2]]);
       const TDelaunay2DVector &a = input[c[0]], &b = input[c[1]], &d = input[c[2]];
@@ -239,25 +246,14 @@ class TDelaunayState {
 
   bool BoundaryStaysOnHull(const TDelaunay2DVertices& input) const {
     const TUnmovedHull hull(input);
-    for (std::size_t s = 0; s < capacity_; ++s) {
-      const std::int32_t* c = slots_[s].corner;
+    for (const TSlot& slot : slots_) {
+      const std::int32_t* c = slot.corner;
       const bool boundaryEdge = c[0] != FreeSlot && c[0] >= n_ && c[1] < n_;
       if (boundaryEdge && !(hull.OnBoundary(input[c[1]]) && hull.OnBoundary(input[c[2]]))) return false;
     }
     return true;
   }
 
- public:
-  void CollectTriangles(TDelaunay2DTriangles& output) const {
-    output.clear();
-    for (std::size_t s = 0; s < capacity_; ++s) {
-      const TSlot& slot = slots_[s];
-      if (slot.corner[0] != FreeSlot && slot.corner[0] < n_)
-        output.push_back({slot.corner[0], slot.corner[1], slot.corner[2], 0});
-    }
-  }
-
- private:
   void Jitter(const TDelaunay2DVertices& input, double jitterSize) {
     std::mt19937 generator(JitterSeed);
     auto offset = [&] { return (0.5 - static_cast<double>(generator()) / JitterDivisor) * jitterSize; };
@@ -267,31 +263,36 @@ class TDelaunayState {
     }
   }
 
+  // The free stack starts as 0, 1, 2, ...; its entries above the highest
+  // point it ever reached still hold those values, and name slots never used.
+  std::int32_t TakeFreeSlot() {
+    if (static_cast<std::size_t>(freeTop_) == freeSlotStack_.size()) {
+      freeSlotStack_.push_back(freeTop_);
+      slots_.push_back(UnusedSlot);
+    }
+    return freeSlotStack_[freeTop_++];
+  }
+
   bool Insert(std::int32_t i) {
     const TWorkPoint p = points_[i];
     conflicts_.clear();
     if (search_ == TConflictSearch::ScanAllSlots || !WalkAndGrowConflicts(p)) ScanAllConflicts(p);
     ++insertion_;
-    cavityEdges_.clear();
-    cavityOutside_.clear();
-    cavityOwner_.clear();
+    cavity_.clear();
     for (std::int32_t s : conflicts_) RemoveSlot(s);
     const auto removed = static_cast<std::int32_t>(conflicts_.size());
-    if (cavityEdges_.size() > capacity_ - static_cast<std::size_t>(freeTop_)) return false;
+    if (cavity_.size() > capacity_ - static_cast<std::size_t>(freeTop_)) return false;
     CreateFan(i);
-    liveCount_ += static_cast<std::int32_t>(cavityEdges_.size()) - removed;
+    liveCount_ += static_cast<std::int32_t>(cavity_.size()) - removed;
     return true;
   }
 
   // The plain conflict pass: every slot in use, in ascending order.
   void ScanAllConflicts(const TWorkPoint& p) {
     conflicts_.clear();
-    std::int32_t visited = 0;
-    for (std::size_t s = 0; s < capacity_ && visited < liveCount_; ++s) {
-      if (slots_[s].corner[0] == FreeSlot) continue;
-      ++visited;
-      if (InConflict(s, p)) conflicts_.push_back(static_cast<std::int32_t>(s));
-    }
+    for (std::size_t s = 0; s < slots_.size(); ++s)
+      if (slots_[s].corner[0] != FreeSlot && InConflict(slots_[s], p))
+        conflicts_.push_back(static_cast<std::int32_t>(s));
   }
 
   // Walks from the last fan to a slot in conflict with p, then collects the
@@ -302,26 +303,38 @@ class TDelaunayState {
     const std::int32_t start = WalkToConflict(p);
     if (start == NoNeighbour) return false;
     NextVisit();
-    visitStamp_[start] = visit_;
+    slots_[start].visitStamp = visit_;
     conflicts_.push_back(start);
     for (std::size_t k = 0; k < conflicts_.size(); ++k)
       for (std::int32_t next : slots_[conflicts_[k]].neighbour) {
+        if (next == NoNeighbour) continue;
+        TSlot& slot = slots_[next];
         // A link to a free slot only survives in a mesh that inconsistent
         // circle tests (hopeless input) have already broken.
-        if (next == NoNeighbour || visitStamp_[next] == visit_ || slots_[next].corner[0] == FreeSlot) continue;
-        visitStamp_[next] = visit_;
-        if (InConflict(next, p)) conflicts_.push_back(next);
+        if (slot.visitStamp == visit_ || slot.corner[0] == FreeSlot) continue;
+        slot.visitStamp = visit_;
+        if (InConflict(slot, p)) conflicts_.push_back(next);
       }
-    std::sort(conflicts_.begin(), conflicts_.end());
+    SortAscending(conflicts_);
     return true;
   }
 
-  std::int32_t WalkToConflict(const TWorkPoint& p) {
+  // Conflict sets are a handful of slots, nearly in order.
+  static void SortAscending(std::vector<std::int32_t>& values) {
+    for (std::size_t k = 1; k < values.size(); ++k) {
+      const std::int32_t value = values[k];
+      std::size_t j = k;
+      for (; j > 0 && values[j - 1] > value; --j) values[j] = values[j - 1];
+      values[j] = value;
+    }
+  }
+
+  std::int32_t WalkToConflict(const TWorkPoint& p) const {
     std::int32_t s = lastFan_;
-    for (std::size_t step = 0; step < capacity_; ++step) {
+    for (std::size_t step = 0; step < slots_.size(); ++step) {
       if (s == NoNeighbour || slots_[s].corner[0] == FreeSlot) return NoNeighbour;
-      if (InConflict(s, p)) return s;
-      s = StepTowards(s, p);
+      if (InConflict(slots_[s], p)) return s;
+      s = StepTowards(slots_[s], p);
     }
     return NoNeighbour;
   }
@@ -329,8 +342,7 @@ class TDelaunayState {
   // The neighbour across an edge that separates the slot from p; none when p
   // is not beyond any finite edge (which, for a slot not in conflict, only
   // numerical trouble can cause).
-  std::int32_t StepTowards(std::int32_t s, const TWorkPoint& p) const {
-    const TSlot& slot = slots_[s];
+  std::int32_t StepTowards(const TSlot& slot, const TWorkPoint& p) const {
     if (slot.corner[0] >= n_) {  // a far slot: only its finite edge leads inwards
       if (slot.corner[1] >= n_) return NoNeighbour;
       return slot.neighbour[0];
@@ -346,18 +358,19 @@ class TDelaunayState {
 
   void NextVisit() {
     if (++visit_ != 0) return;
-    std::fill(visitStamp_.begin(), visitStamp_.end(), 0);
+    for (TSlot& slot : slots_) slot.visitStamp = 0;
     visit_ = 1;
   }
 
   void RemoveSlot(std::int32_t s) {
     freeSlotStack_[--freeTop_] = s;
-    const std::int32_t* c = slots_[s].corner;
-    ToggleCavityEdge(s, 0, EdgeKey(c[1], c[2]));
-    ToggleCavityEdge(s, 1, EdgeKey(c[0], c[2]));
-    ToggleCavityEdge(s, 2, EdgeKey(c[0], c[1]));
-    slots_[s].corner[0] = FreeSlot;
-    removedAt_[s] = insertion_;
+    TSlot& slot = slots_[s];
+    slot.removedAt = insertion_;
+    const std::int32_t c0 = slot.corner[0], c1 = slot.corner[1], c2 = slot.corner[2];
+    ToggleCavityEdge(s, 0, c1, c2);
+    ToggleCavityEdge(s, 1, c0, c2);
+    ToggleCavityEdge(s, 2, c0, c1);
+    slot.corner[0] = FreeSlot;
   }
 
   // An edge met twice is interior to the cavity and cancels out: its last
@@ -365,54 +378,42 @@ class TDelaunayState {
   // remembers the slot outside it. The twin can only have come from the
   // neighbour across the edge, removed earlier in this insertion, so it is
   // found through the neighbour instead of by searching the list.
-  void ToggleCavityEdge(std::int32_t s, int edge, TEdgeKey key) {
+  void ToggleCavityEdge(std::int32_t s, int edge, std::int32_t first, std::int32_t second) {
     const std::int32_t outside = slots_[s].neighbour[edge];
     const std::int32_t twin = TwinEntry(s, outside);
     if (twin == NoEntry) {
-      cavityPosition_[3 * s + edge] = static_cast<std::int32_t>(cavityEdges_.size());
-      if (cavityEdges_.size() == cavityEdges_.capacity()) ReserveCavity(2 * (cavityEdges_.size() + 1));
-      cavityEdges_.push_back(key);
-      cavityOutside_.push_back(outside);
-      cavityOwner_.push_back(3 * s + edge);
+      slots_[s].cavityEntry[edge] = static_cast<std::int32_t>(cavity_.size());
+      cavity_.push_back({first, second, outside, s, edge});
       return;
     }
-    cavityPosition_[cavityOwner_[twin]] = NoEntry;
-    cavityPosition_[3 * s + edge] = NoEntry;
-    const std::size_t last = cavityEdges_.size() - 1;
-    if (static_cast<std::size_t>(twin) != last) {
-      cavityEdges_[twin] = cavityEdges_[last];
-      cavityOutside_[twin] = cavityOutside_[last];
-      cavityOwner_[twin] = cavityOwner_[last];
-      cavityPosition_[cavityOwner_[twin]] = twin;
-    }
-    cavityEdges_.pop_back();
-    cavityOutside_.pop_back();
-    cavityOwner_.pop_back();
+    const TCavityEdge& cancelled = cavity_[twin];
+    slots_[cancelled.owner].cavityEntry[cancelled.ownerEdge] = NoEntry;
+    slots_[s].cavityEntry[edge] = NoEntry;
+    const TCavityEdge last = cavity_.back();
+    cavity_.pop_back();
+    if (static_cast<std::size_t>(twin) == cavity_.size()) return;
+    cavity_[twin] = last;
+    slots_[last.owner].cavityEntry[last.ownerEdge] = twin;
   }
 
   std::int32_t TwinEntry(std::int32_t s, std::int32_t outside) const {
-    if (outside == NoNeighbour || removedAt_[outside] != insertion_) return NoEntry;
+    if (outside == NoNeighbour) return NoEntry;
     const TSlot& other = slots_[outside];
+    if (other.removedAt != insertion_) return NoEntry;
     for (int e = 0; e < 3; ++e)
-      if (other.neighbour[e] == s) return cavityPosition_[3 * outside + e];
+      if (other.neighbour[e] == s) return other.cavityEntry[e];
     return NoEntry;
-  }
-
-  void ReserveCavity(std::size_t size) {
-    cavityEdges_.reserve(size);
-    cavityOutside_.reserve(size);
-    cavityOwner_.reserve(size);
   }
 
   // One new slot (a, b, i) per cavity edge, in cavity order, linked to the
   // slot outside its edge and to its two fan neighbours.
   void CreateFan(std::int32_t i) {
     lastFan_ = NoNeighbour;
-    for (std::size_t k = 0; k < cavityEdges_.size(); ++k) {
-      const std::int32_t s = freeSlotStack_[freeTop_++];
-      const std::int32_t a = FirstCorner(cavityEdges_[k]), b = SecondCorner(cavityEdges_[k]);
+    for (const TCavityEdge& edge : cavity_) {
+      const std::int32_t s = TakeFreeSlot();
+      const std::int32_t a = edge.first, b = edge.second;
       CreateSlot(s, a, b, i);
-      LinkAcross(s, cavityOutside_[k], a, b);
+      LinkAcross(s, edge.outside, a, b);
       LinkSpoke(s, a, 1);  // the spoke (a, i) is opposite corner b
       LinkSpoke(s, b, 0);  // the spoke (b, i) is opposite corner a
       if (lastFan_ == NoNeighbour || a < n_) lastFan_ = s;
@@ -449,20 +450,21 @@ class TDelaunayState {
   }
 
   void CreateSlot(std::int32_t s, std::int32_t a, std::int32_t b, std::int32_t i) {
-    slots_[s].corner[0] = a;
-    slots_[s].corner[1] = b;
-    slots_[s].corner[2] = i;
+    TSlot& slot = slots_[s];
+    slot.corner[0] = a;
+    slot.corner[1] = b;
+    slot.corner[2] = i;
     if (a < n_)
-      circles_[s] = Circumcircle(points_[a], points_[b], points_[i]);
+      SetCircumcircle(slot, points_[a], points_[b], points_[i]);
     else if (b < n_)
-      farSide_[s] = static_cast<std::int8_t>(FarSide(a - n_, points_[b], points_[i]));
+      slot.farSide = FarSide(a - n_, points_[b], points_[i]);
   }
 
-  bool InConflict(std::size_t s, const TWorkPoint& p) const {
-    const std::int32_t* c = slots_[s].corner;
+  bool InConflict(const TSlot& slot, const TWorkPoint& p) const {
+    const std::int32_t* c = slot.corner;
     if (c[0] < n_ && exact_) return StrictlyInsideCircle(points_[c[0]], points_[c[1]], points_[c[2]], p);
-    if (c[0] < n_) return InsideCircle(circles_[s], p);
-    if (c[1] < n_) return BeyondFiniteEdge(farSide_[s], points_[c[1]], points_[c[2]], p);
+    if (c[0] < n_) return InsideCircle(slot, p);
+    if (c[1] < n_) return BeyondFiniteEdge(slot.farSide, points_[c[1]], points_[c[2]], p);
     if (c[2] < n_) return BeyondFiniteCorner(3 - (c[0] - n_) - (c[1] - n_), points_[c[2]], p);
     return true;
   }
@@ -472,10 +474,10 @@ class TDelaunayState {
     return InCircleSign(a.x, a.y, b.x, b.y, c.x, c.y, p.x, p.y) > 0;
   }
 
-  static bool InsideCircle(const TCircle& circle, const TWorkPoint& p) {
-    double t = circle.squaredRadius - (p.x - circle.cx) * (p.x - circle.cx);
+  static bool InsideCircle(const TSlot& slot, const TWorkPoint& p) {
+    double t = slot.squaredRadius - (p.x - slot.cx) * (p.x - slot.cx);
     if (t < 0.0) return false;
-    t -= (p.y - circle.cy) * (p.y - circle.cy);
+    t -= (p.y - slot.cy) * (p.y - slot.cy);
     return !(t < 0.0);
   }
 
@@ -514,7 +516,7 @@ class TDelaunayState {
     return ExactOrientationSign(a.x, a.y, b.x, b.y, p.x, p.y);
   }
 
-  static TCircle Circumcircle(const TWorkPoint& a, const TWorkPoint& b, const TWorkPoint& p) {
+  static void SetCircumcircle(TSlot& slot, const TWorkPoint& a, const TWorkPoint& b, const TWorkPoint& p) {
     const double a00 = a.x - p.x, a01 = a.y - p.y;
     const double a10 = b.x - p.x, a11 = b.y - p.y;
     const double h0 = (a.x - p.x) * (p.x + a.x) * 0.5 + (a.y - p.y) * (p.y + a.y) * 0.5;
@@ -522,7 +524,9 @@ class TDelaunayState {
     const double det = a11 * a00 - a01 * a10;
     const double cx = (a11 * h0 - a01 * h1) / det;
     const double cy = (h1 * a00 - h0 * a10) / det;
-    return {cx, cy, (p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy)};
+    slot.cx = cx;
+    slot.cy = cy;
+    slot.squaredRadius = (p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy);
   }
 
   struct TSpoke {
@@ -533,26 +537,19 @@ class TDelaunayState {
   TConflictSearch search_;
   bool exact_;  // unmoved points, strict exact circle tests
   std::int32_t n_;
-  std::size_t capacity_;
+  std::size_t capacity_;  // the bound on slots in use
   std::vector<TWorkPoint> points_;
-  std::vector<TSlot> slots_;
-  std::vector<TCircle> circles_;    // slots with three input corners
-  std::vector<std::int8_t> farSide_;  // slots with one far corner: its side of the finite edge
+  std::vector<TSlot> slots_;  // every slot taken so far
   std::vector<std::int32_t> freeSlotStack_;
   std::int32_t freeTop_ = 0;
   std::int32_t liveCount_ = 0;
-  std::vector<TEdgeKey> cavityEdges_;
-  std::vector<std::int32_t> cavityOutside_;  // per cavity edge: the slot beyond it
-  std::vector<std::int32_t> cavityOwner_;    // per cavity edge: 3 * slot + edge that put it there
-  std::vector<std::int32_t> conflicts_;      // ascending
-  std::vector<TSpoke> pendingSpoke_;         // per corner: a fan slot waiting for its spoke twin
+  std::vector<TCavityEdge> cavity_;
+  std::vector<std::int32_t> conflicts_;  // ascending
+  std::vector<TSpoke> pendingSpoke_;     // per corner: a fan slot waiting for its spoke twin
   std::vector<std::int32_t> touchedSpokes_;
-  std::vector<std::uint32_t> visitStamp_;
   std::uint32_t visit_ = 0;
-  std::int32_t lastFan_ = 0;                 // a slot of the latest fan, where walks start
+  std::int32_t lastFan_ = 0;  // a slot of the latest fan, where walks start
   std::int32_t insertion_ = -1;
-  std::vector<std::int32_t> removedAt_;       // per slot: the insertion that last removed it
-  std::vector<std::int32_t> cavityPosition_;  // per slot edge (3 * slot + edge): its cavity entry
   double centerX_ = 0.0;
   double centerY_ = 0.0;
   TFarDirections far_;

@@ -20,6 +20,8 @@
 #include <polyclipping/clipper.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace kelp::delaunay_clip {
 namespace {
@@ -73,8 +75,8 @@ class TDelaunayClipper {
   TDelaunayClipper(const TScaledInput& scaled, TFillRule fillRule, TTriangleEmitter& emitter)
       : scaled_(scaled), fillType_(ClipFillType(fillRule)), emitter_(emitter) {}
 
-  void EmitClipped(const ClipperLib::Path& triangle) {
-    solution_.assign(1, triangle);
+  void EmitClipped(const TGridTriangle& triangle) {
+    solution_.assign(1, ClipperLib::Path(triangle.begin(), triangle.end()));
     clipper_.Clear();
     clipper_.StrictlySimple(true);
     clipper_.AddPaths(solution_, ClipperLib::ptSubject, true);
@@ -84,10 +86,11 @@ class TDelaunayClipper {
     for (const ClipperLib::Path& polygon : solution_) EmitPolygon(polygon);
   }
 
-  void EmitWhole(const ClipperLib::Path& triangle) { EmitPolygon(triangle); }
+  void EmitWhole(const TGridTriangle& triangle) { EmitPolygon(triangle); }
 
  private:
-  void EmitPolygon(const ClipperLib::Path& polygon) {
+  template <class TGridPolygon>
+  void EmitPolygon(const TGridPolygon& polygon) {
     ring_.clear();
     for (const ClipperLib::IntPoint& point : polygon) ring_.push_back(FromGrid(point));
     EarClipPolygon(ring_, [this](const TKelpTriangulationPoint& a, const TKelpTriangulationPoint& b,
@@ -102,28 +105,51 @@ class TDelaunayClipper {
   TKelpTriangulationPolygon ring_;
 };
 
-ClipperLib::Path CornersOf(const TDelaunay2DTriangleIndices& triangle, const TDelaunay2DVertices& vertices) {
-  ClipperLib::Path path;
-  path.reserve(3);
-  for (int corner = 0; corner < 3; ++corner) {
-    const TDelaunay2DVector& v = vertices[static_cast<std::size_t>(triangle[corner])];
-    path.emplace_back(static_cast<ClipperLib::cInt>(v.x), static_cast<ClipperLib::cInt>(v.y));
+TGridTriangle CornersOf(const TDelaunay2DTriangleIndices& triangle, const TDelaunay2DVertices& vertices) {
+  TGridTriangle corners;
+  for (int k = 0; k < 3; ++k) {
+    const TDelaunay2DVector& v = vertices[static_cast<std::size_t>(triangle[k])];
+    corners[k] = {static_cast<ClipperLib::cInt>(v.x), static_cast<ClipperLib::cInt>(v.y)};
   }
-  return path;
+  return corners;
+}
+
+// Every contour point is a corner of the triangulation, so a contour edge
+// that is also a triangulation edge cannot enter any triangle: only the
+// others need the crossing test. Flags follow the contours' edge order.
+std::vector<bool> ContourEdgesOffTheTriangulation(const ClipperLib::Paths& contours,
+                                                  const TDelaunay2DTriangles& triangles) {
+  std::vector<std::int32_t> next;  // per point: the next point of its contour
+  for (const ClipperLib::Path& path : contours) {
+    const auto first = static_cast<std::int32_t>(next.size());
+    for (std::size_t k = 1; k < path.size(); ++k) next.push_back(static_cast<std::int32_t>(next.size()) + 1);
+    if (!path.empty()) next.push_back(first);
+  }
+  std::vector<bool> offTriangulation(next.size(), true);
+  auto markEdge = [&](std::int32_t u, std::int32_t v) {
+    if (next[u] == v) offTriangulation[u] = false;
+    if (next[v] == u) offTriangulation[v] = false;
+  };
+  for (const TDelaunay2DTriangleIndices& t : triangles) {
+    markEdge(t[0], t[1]);
+    markEdge(t[1], t[2]);
+    markEdge(t[2], t[0]);
+  }
+  return offTriangulation;
 }
 
 void EmitRegionTriangles(TClipStrategy strategy, const TScaledInput& scaled, TFillRule fillRule,
                          const TDelaunay2DTriangles& delaunayTriangles, TTriangleEmitter& emitter) {
   TDelaunayClipper clipper(scaled, fillRule, emitter);
-  const bool useWinding = strategy == TClipStrategy::WindingTestWhereUncrossed &&
-                          TWindingClassifier::Supports(scaled.contours);
-  const TWindingClassifier classifier(useWinding ? scaled.contours : ClipperLib::Paths{}, fillRule);
+  if (strategy == TClipStrategy::ClipperForEveryTriangle || !TWindingClassifier::Supports(scaled.contours)) {
+    for (const TDelaunay2DTriangleIndices& indices : delaunayTriangles)
+      clipper.EmitClipped(CornersOf(indices, scaled.flatVertices));
+    return;
+  }
+  const TWindingClassifier classifier(scaled.contours, fillRule,
+                                      ContourEdgesOffTheTriangulation(scaled.contours, delaunayTriangles));
   for (const TDelaunay2DTriangleIndices& indices : delaunayTriangles) {
-    const ClipperLib::Path triangle = CornersOf(indices, scaled.flatVertices);
-    if (!useWinding) {
-      clipper.EmitClipped(triangle);
-      continue;
-    }
+    const TGridTriangle triangle = CornersOf(indices, scaled.flatVertices);
     switch (classifier.Classify(triangle)) {
       case TTriangleClass::Inside: clipper.EmitWhole(triangle); break;
       case TTriangleClass::Outside: break;

@@ -64,6 +64,30 @@ IntPoint Tripled(const IntPoint& p) { return {3 * p.X, 3 * p.Y}; }
 
 }  // namespace
 
+namespace {
+
+std::vector<TWindingClassifier::TEdge> EdgesOf(const ClipperLib::Paths& contours) {
+  std::vector<TWindingClassifier::TEdge> edges;
+  for (const ClipperLib::Path& path : contours)
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      const IntPoint& from = path[i];
+      const IntPoint& to = path[(i + 1) % path.size()];
+      edges.push_back({from, to, std::min(from.X, to.X), std::min(from.Y, to.Y), std::max(from.X, to.X),
+                       std::max(from.Y, to.Y)});
+    }
+  return edges;
+}
+
+std::vector<std::uint32_t> Members(std::size_t edgeCount, const std::vector<bool>& selected) {
+  std::vector<std::uint32_t> members;
+  members.reserve(selected.empty() ? edgeCount : 0);
+  for (std::uint32_t i = 0; i < edgeCount; ++i)
+    if (selected.empty() || (i < selected.size() && selected[i])) members.push_back(i);
+  return members;
+}
+
+}  // namespace
+
 bool TWindingClassifier::Supports(const ClipperLib::Paths& contours) {
   for (const ClipperLib::Path& path : contours)
     for (const IntPoint& p : path)
@@ -71,52 +95,69 @@ bool TWindingClassifier::Supports(const ClipperLib::Paths& contours) {
   return true;
 }
 
-TWindingClassifier::TWindingClassifier(const ClipperLib::Paths& contours, TFillRule fillRule) : fillRule_(fillRule) {
-  for (const ClipperLib::Path& path : contours)
-    for (std::size_t i = 0; i < path.size(); ++i) {
-      const IntPoint& from = path[i];
-      const IntPoint& to = path[(i + 1) % path.size()];
-      edges_.push_back({from, to, std::min(from.X, to.X), std::min(from.Y, to.Y), std::max(from.X, to.X),
-                        std::max(from.Y, to.Y)});
-    }
-  BuildBands();
-}
+TWindingClassifier::TWindingClassifier(const ClipperLib::Paths& contours, TFillRule fillRule,
+                                       const std::vector<bool>& mayCross)
+    : edges_(EdgesOf(contours)),
+      fillRule_(fillRule),
+      allEdges_(edges_, Members(edges_.size(), {})),
+      crossingEdges_(edges_, Members(edges_.size(), mayCross)) {}
 
-void TWindingClassifier::BuildBands() {
-  if (edges_.empty()) return;
-  cInt top = edges_[0].maxY;
-  bandBottom_ = static_cast<double>(edges_[0].minY);
-  for (const TEdge& e : edges_) {
-    bandBottom_ = std::min(bandBottom_, static_cast<double>(e.minY));
-    top = std::max(top, e.maxY);
+TWindingClassifier::TEdgeBands::TEdgeBands(const std::vector<TEdge>& edges, const std::vector<std::uint32_t>& members) {
+  if (members.empty()) return;
+  cInt top = edges[members[0]].maxY;
+  bottom_ = static_cast<double>(edges[members[0]].minY);
+  for (std::uint32_t i : members) {
+    bottom_ = std::min(bottom_, static_cast<double>(edges[i].minY));
+    top = std::max(top, edges[i].maxY);
   }
-  bandCount_ = std::clamp<std::size_t>(edges_.size() / 4, 1, 64);
-  const double height = static_cast<double>(top) - bandBottom_;
-  bandScale_ = height > 0 ? static_cast<double>(bandCount_) / height : 0.0;
-  // Bucket the edges by band, each edge in every band its y range meets.
-  bandStart_.assign(bandCount_ + 1, 0);
-  firstBand_.resize(edges_.size());
-  for (std::uint32_t i = 0; i < edges_.size(); ++i) {
-    firstBand_[i] = static_cast<std::uint32_t>(BandOf(static_cast<double>(edges_[i].minY)));
-    for (std::size_t band = firstBand_[i]; band <= BandOf(static_cast<double>(edges_[i].maxY)); ++band)
-      ++bandStart_[band + 1];
+  count_ = std::clamp<std::size_t>(members.size() / 4, 1, 64);
+  const double height = static_cast<double>(top) - bottom_;
+  scale_ = height > 0 ? static_cast<double>(count_) / height : 0.0;
+  // Each edge goes in every band its y range meets.
+  start_.assign(count_ + 1, 0);
+  firstBand_.assign(edges.size(), 0);
+  for (std::uint32_t i : members) {
+    firstBand_[i] = static_cast<std::uint32_t>(BandOf(static_cast<double>(edges[i].minY)));
+    for (std::size_t band = firstBand_[i]; band <= BandOf(static_cast<double>(edges[i].maxY)); ++band)
+      ++start_[band + 1];
   }
-  for (std::size_t band = 0; band < bandCount_; ++band) bandStart_[band + 1] += bandStart_[band];
-  bandEdges_.resize(bandStart_[bandCount_]);
-  std::vector<std::uint32_t> fill(bandStart_.begin(), bandStart_.end() - 1);
-  for (std::uint32_t i = 0; i < edges_.size(); ++i)
-    for (std::size_t band = firstBand_[i]; band <= BandOf(static_cast<double>(edges_[i].maxY)); ++band)
-      bandEdges_[fill[band]++] = i;
+  for (std::size_t band = 0; band < count_; ++band) start_[band + 1] += start_[band];
+  edges_.resize(start_[count_]);
+  std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+  for (std::uint32_t i : members)
+    for (std::size_t band = firstBand_[i]; band <= BandOf(static_cast<double>(edges[i].maxY)); ++band)
+      edges_[fill[band]++] = i;
 }
 
 // Monotone in y, which is all that the bucketing needs.
-std::size_t TWindingClassifier::BandOf(double y) const {
-  const double band = (y - bandBottom_) * bandScale_;
+std::size_t TWindingClassifier::TEdgeBands::BandOf(double y) const {
+  const double band = (y - bottom_) * scale_;
   if (!(band > 0)) return 0;
-  return std::min(bandCount_ - 1, static_cast<std::size_t>(band));
+  return std::min(count_ - 1, static_cast<std::size_t>(band));
 }
 
-TTriangleClass TWindingClassifier::Classify(const ClipperLib::Path& corners) const {
+std::span<const std::uint32_t> TWindingClassifier::TEdgeBands::At(double y) const {
+  if (count_ == 0) return {};
+  const std::size_t band = BandOf(y);
+  return {edges_.data() + start_[band], edges_.data() + start_[band + 1]};
+}
+
+template <class TFound>
+bool TWindingClassifier::TEdgeBands::AnyMeeting(double minY, double maxY, TFound found) const {
+  if (count_ == 0) return false;
+  const std::size_t firstBand = BandOf(minY);
+  const std::size_t lastBand = BandOf(maxY);
+  for (std::size_t band = firstBand; band <= lastBand; ++band)
+    for (std::uint32_t k = start_[band]; k < start_[band + 1]; ++k) {
+      const std::uint32_t edge = edges_[k];
+      // An edge listed in several of these bands is read in the first only.
+      if (band != firstBand && firstBand_[edge] < band) continue;
+      if (found(edge)) return true;
+    }
+  return false;
+}
+
+TTriangleClass TWindingClassifier::Classify(const TGridTriangle& corners) const {
   TTriangle t{corners[0], corners[1], corners[2], 0, 0, 0, 0};
   const int orientation = Orientation(t.a, t.b, t.c);
   if (orientation == 0) return TTriangleClass::Outside;
@@ -126,18 +167,14 @@ TTriangleClass TWindingClassifier::Classify(const ClipperLib::Path& corners) con
   t.minY = std::min({t.a.Y, t.b.Y, t.c.Y});
   t.maxY = std::max({t.a.Y, t.b.Y, t.c.Y});
   if (edges_.empty()) return TTriangleClass::Outside;
-  const std::size_t firstBand = BandOf(static_cast<double>(t.minY));
-  const std::size_t lastBand = BandOf(static_cast<double>(t.maxY));
-  for (std::size_t band = firstBand; band <= lastBand; ++band)
-    for (std::uint32_t k = bandStart_[band]; k < bandStart_[band + 1]; ++k) {
-      const std::uint32_t index = bandEdges_[k];
-      // An edge listed in several of these bands is read in the first only.
-      if (band != firstBand && firstBand_[index] < band) continue;
-      const TEdge& e = edges_[index];
-      // The open interior lies strictly within the bounding box.
-      if (e.maxX <= t.minX || e.minX >= t.maxX || e.maxY <= t.minY || e.minY >= t.maxY) continue;
-      if (EntersInterior(t, e.from, e.to)) return TTriangleClass::Crossed;
-    }
+  const bool crossed = crossingEdges_.AnyMeeting(
+      static_cast<double>(t.minY), static_cast<double>(t.maxY), [&](std::uint32_t index) {
+        const TEdge& e = edges_[index];
+        // The open interior lies strictly within the bounding box.
+        if (e.maxX <= t.minX || e.minX >= t.maxX || e.maxY <= t.minY || e.minY >= t.maxY) return false;
+        return EntersInterior(t, e.from, e.to);
+      });
+  if (crossed) return TTriangleClass::Crossed;
   return Selects(WindingAtCentroid(t.a, t.b, t.c)) ? TTriangleClass::Inside : TTriangleClass::Outside;
 }
 
@@ -149,9 +186,8 @@ int TWindingClassifier::WindingAtCentroid(const IntPoint& a, const IntPoint& b, 
   int winding = 0;
   // Only edges whose y range holds the centroid's y can cross its ray, and
   // they all sit in the centroid's band.
-  const std::size_t band = BandOf(static_cast<double>(g.Y) / 3.0);
-  for (std::uint32_t k = bandStart_[band]; k < bandStart_[band + 1]; ++k) {
-    const TEdge& e = edges_[bandEdges_[k]];
+  for (std::uint32_t index : allEdges_.At(static_cast<double>(g.Y) / 3.0)) {
+    const TEdge& e = edges_[index];
     const IntPoint u = Tripled(e.from), v = Tripled(e.to);
     if (u.Y <= g.Y) {
       if (v.Y > g.Y && Orientation(u, v, g) > 0) ++winding;

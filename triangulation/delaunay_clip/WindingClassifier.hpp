@@ -7,46 +7,69 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kelp::delaunay_clip {
 
 enum class TTriangleClass { Inside, Outside, Crossed };
 
+using TGridTriangle = std::array<ClipperLib::IntPoint, 3>;
+
 class TWindingClassifier {
  public:
   // Exact integer predicates need coordinates well inside 128-bit products.
   static bool Supports(const ClipperLib::Paths& contours);
 
-  TWindingClassifier(const ClipperLib::Paths& contours, TFillRule fillRule);
+  // mayCross holds one flag per contour edge (paths in order, edge k of a
+  // path runs from its point k to the next): false for an edge known to
+  // enter no triangle that will be classified, such as an edge of the
+  // triangulation itself. Empty: every edge may cross.
+  TWindingClassifier(const ClipperLib::Paths& contours, TFillRule fillRule, const std::vector<bool>& mayCross = {});
 
   // A zero-area triangle is Outside: Clipper ignores it as a subject.
-  TTriangleClass Classify(const ClipperLib::Path& triangle) const;
+  TTriangleClass Classify(const TGridTriangle& triangle) const;
 
- private:
   struct TEdge {
     ClipperLib::IntPoint from;
     ClipperLib::IntPoint to;
     ClipperLib::cInt minX, minY, maxX, maxY;
   };
 
+  // Some of the edges, bucketed by horizontal bands of equal height over
+  // their y range, so that a query reads only the edges near it.
+  class TEdgeBands {
+   public:
+    TEdgeBands(const std::vector<TEdge>& edges, const std::vector<std::uint32_t>& members);
+    // The edges listed in the band holding y: every member whose y range holds y.
+    std::span<const std::uint32_t> At(double y) const;
+    // Calls found(edge) once for each member whose band range meets
+    // [minY, maxY], until it returns true.
+    template <class TFound>
+    bool AnyMeeting(double minY, double maxY, TFound found) const;
+
+   private:
+    std::size_t BandOf(double y) const;
+
+    double bottom_ = 0;
+    double scale_ = 0;  // bands per unit of y
+    std::size_t count_ = 0;
+    std::vector<std::uint32_t> start_;  // band b holds edges_[start_[b] .. start_[b + 1])
+    std::vector<std::uint32_t> edges_;
+    std::vector<std::uint32_t> firstBand_;  // per edge of the whole set
+  };
+
+ private:
   int WindingAtCentroid(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
                         const ClipperLib::IntPoint& c) const;
   bool Selects(int winding) const;
-  void BuildBands();
-  std::size_t BandOf(double y) const;
 
   std::vector<TEdge> edges_;
   TFillRule fillRule_;
-  // Horizontal bands of equal height over the contours' y range; each lists
-  // the edges whose y range meets it, so a query reads only nearby edges.
-  double bandBottom_ = 0;
-  double bandScale_ = 0;  // bands per unit of y
-  std::size_t bandCount_ = 0;
-  std::vector<std::uint32_t> bandStart_;  // band b holds bandEdges_[bandStart_[b] .. bandStart_[b + 1])
-  std::vector<std::uint32_t> bandEdges_;
-  std::vector<std::uint32_t> firstBand_;  // per edge
+  TEdgeBands allEdges_;       // for the winding number
+  TEdgeBands crossingEdges_;  // for the crossing test
 };
 
 }  // namespace kelp::delaunay_clip
