@@ -1,4 +1,4 @@
-// Internal entry of triangulator B that lets tests compare its two ways of
+// Internal entry of triangulator B that lets tests compare its ways of
 // cutting a Delaunay triangle down to the filled region.
 #pragma once
 
@@ -12,6 +12,11 @@ enum class TClipStrategy {
   // A triangle that no contour crosses is decided by one winding test;
   // only crossed triangles go through Clipper. Same triangles, much faster.
   WindingTestWhereUncrossed,
+  // As above, and a crossed triangle is clipped against a stand-in that
+  // has only the contour edges near it (the same inside its bounding box).
+  // Same triangles wherever the contours do not cross each other; where
+  // they do, Clipper may round crossing points a grid unit differently.
+  WindingTestAndLocalClip,
 };
 
 bool TriangulateDelaunayClipWith(TClipStrategy Strategy, TKelpTriangulationTriangles& OutputTriangles,

@@ -12,15 +12,19 @@
 // A Delaunay triangle whose interior no contour edge or point enters lies
 // wholly inside or wholly outside the region; Clipper would return it
 // unchanged or not at all, so one exact winding test at its centroid decides
-// it. Only crossed triangles need Clipper.
+// it. Only crossed triangles need Clipper, and only against the contour
+// edges near them.
 #include "triangulation/KelpTriangulationShared.hpp"
 #include "triangulation/delaunay_clip/DelaunayClipInternal.hpp"
+#include "triangulation/delaunay_clip/LocalClipSet.hpp"
 #include "triangulation/delaunay_clip/WindingClassifier.hpp"
 
 #include <polyclipping/clipper.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kelp::delaunay_clip {
@@ -72,15 +76,16 @@ TKelpTriangulationPoint FromGrid(const ClipperLib::IntPoint& point) {
 
 class TDelaunayClipper {
  public:
-  TDelaunayClipper(const TScaledInput& scaled, TFillRule fillRule, TTriangleEmitter& emitter)
-      : scaled_(scaled), fillType_(ClipFillType(fillRule)), emitter_(emitter) {}
+  TDelaunayClipper(TFillRule fillRule, TTriangleEmitter& emitter)
+      : fillType_(ClipFillType(fillRule)), emitter_(emitter) {}
 
-  void EmitClipped(const TGridTriangle& triangle) {
+  // `contours`: the contour set, or a stand-in that is the same around the triangle.
+  void EmitClipped(const TGridTriangle& triangle, const ClipperLib::Paths& contours) {
     solution_.assign(1, ClipperLib::Path(triangle.begin(), triangle.end()));
     clipper_.Clear();
     clipper_.StrictlySimple(true);
     clipper_.AddPaths(solution_, ClipperLib::ptSubject, true);
-    clipper_.AddPaths(scaled_.contours, ClipperLib::ptClip, true);
+    clipper_.AddPaths(contours, ClipperLib::ptClip, true);
     solution_.clear();
     clipper_.Execute(ClipperLib::ctIntersection, solution_, ClipperLib::pftEvenOdd, fillType_);
     for (const ClipperLib::Path& polygon : solution_) EmitPolygon(polygon);
@@ -97,7 +102,6 @@ class TDelaunayClipper {
                                  const TKelpTriangulationPoint& c) { emitter_.AddTriangle(a, b, c); });
   }
 
-  const TScaledInput& scaled_;
   ClipperLib::PolyFillType fillType_;
   TTriangleEmitter& emitter_;
   ClipperLib::Clipper clipper_;
@@ -112,6 +116,11 @@ TGridTriangle CornersOf(const TDelaunay2DTriangleIndices& triangle, const TDelau
     corners[k] = {static_cast<ClipperLib::cInt>(v.x), static_cast<ClipperLib::cInt>(v.y)};
   }
   return corners;
+}
+
+TGridBox BoxOf(const TGridTriangle& t) {
+  return {std::min({t[0].X, t[1].X, t[2].X}), std::min({t[0].Y, t[1].Y, t[2].Y}), std::max({t[0].X, t[1].X, t[2].X}),
+          std::max({t[0].Y, t[1].Y, t[2].Y})};
 }
 
 // Every contour point is a corner of the triangulation, so a contour edge
@@ -140,20 +149,24 @@ std::vector<bool> ContourEdgesOffTheTriangulation(const ClipperLib::Paths& conto
 
 void EmitRegionTriangles(TClipStrategy strategy, const TScaledInput& scaled, TFillRule fillRule,
                          const TDelaunay2DTriangles& delaunayTriangles, TTriangleEmitter& emitter) {
-  TDelaunayClipper clipper(scaled, fillRule, emitter);
+  TDelaunayClipper clipper(fillRule, emitter);
   if (strategy == TClipStrategy::ClipperForEveryTriangle || !TWindingClassifier::Supports(scaled.contours)) {
     for (const TDelaunay2DTriangleIndices& indices : delaunayTriangles)
-      clipper.EmitClipped(CornersOf(indices, scaled.flatVertices));
+      clipper.EmitClipped(CornersOf(indices, scaled.flatVertices), scaled.contours);
     return;
   }
   const TWindingClassifier classifier(scaled.contours, fillRule,
                                       ContourEdgesOffTheTriangulation(scaled.contours, delaunayTriangles));
+  std::optional<TLocalClipSet> localContours;
+  if (strategy == TClipStrategy::WindingTestAndLocalClip) localContours.emplace(scaled.contours);
   for (const TDelaunay2DTriangleIndices& indices : delaunayTriangles) {
     const TGridTriangle triangle = CornersOf(indices, scaled.flatVertices);
     switch (classifier.Classify(triangle)) {
       case TTriangleClass::Inside: clipper.EmitWhole(triangle); break;
       case TTriangleClass::Outside: break;
-      case TTriangleClass::Crossed: clipper.EmitClipped(triangle); break;
+      case TTriangleClass::Crossed:
+        clipper.EmitClipped(triangle, localContours ? localContours->Around(BoxOf(triangle)) : scaled.contours);
+        break;
     }
   }
 }
@@ -183,6 +196,6 @@ bool TriangulateDelaunayClipWith(TClipStrategy Strategy, TKelpTriangulationTrian
 bool TriangulateDelaunayClip(TKelpTriangulationTriangles& OutputTriangles, TFillRule FillRule,
                              const TKelpTriangulationPolygons& InputPolygons) {
   using kelp::delaunay_clip::TClipStrategy;
-  return kelp::delaunay_clip::TriangulateDelaunayClipWith(TClipStrategy::WindingTestWhereUncrossed,
+  return kelp::delaunay_clip::TriangulateDelaunayClipWith(TClipStrategy::WindingTestAndLocalClip,
                                                           OutputTriangles, FillRule, InputPolygons);
 }

@@ -1,5 +1,6 @@
 // The winding-test fast path must give exactly the triangles that clipping
-// every Delaunay triangle gives.
+// every Delaunay triangle gives; clipping against the nearby edges only must
+// give them too wherever the contours do not cross each other.
 #include "triangulation/delaunay_clip/DelaunayClipInternal.hpp"
 #include "tests/support/GlyphOutlines.hpp"
 
@@ -29,10 +30,12 @@ std::vector<CornerSet> SortedCornerSets(const TKelpTriangulationTriangles& trian
   return sets;
 }
 
-testing::AssertionResult StrategiesAgree(const Polygons& input, TFillRule rule) {
+testing::AssertionResult StrategiesAgree(const Polygons& input, TFillRule rule,
+                                         TClipStrategy plainWay = TClipStrategy::ClipperForEveryTriangle,
+                                         TClipStrategy fastWay = TClipStrategy::WindingTestWhereUncrossed) {
   TKelpTriangulationTriangles plain, fast;
-  const bool plainOk = TriangulateDelaunayClipWith(TClipStrategy::ClipperForEveryTriangle, plain, rule, input);
-  const bool fastOk = TriangulateDelaunayClipWith(TClipStrategy::WindingTestWhereUncrossed, fast, rule, input);
+  const bool plainOk = TriangulateDelaunayClipWith(plainWay, plain, rule, input);
+  const bool fastOk = TriangulateDelaunayClipWith(fastWay, fast, rule, input);
   if (plainOk != fastOk) return testing::AssertionFailure() << "results differ: " << plainOk << " vs " << fastOk;
   if (SortedCornerSets(plain) != SortedCornerSets(fast))
     return testing::AssertionFailure() << "triangles differ: " << plain.size() << " vs " << fast.size();
@@ -40,8 +43,12 @@ testing::AssertionResult StrategiesAgree(const Polygons& input, TFillRule rule) 
 }
 
 TEST(DelaunayClipFastPath, AgreesOnEveryCharacterOfTheProgramSet) {
-  for (const auto& glyph : kelp::testing::LoadCharacterSetOutlines(kelp::testing::FreeSansPath()))
+  for (const auto& glyph : kelp::testing::LoadCharacterSetOutlines(kelp::testing::FreeSansPath())) {
     EXPECT_TRUE(StrategiesAgree(glyph.contours, 0)) << "U+" << std::hex << glyph.code;
+    EXPECT_TRUE(StrategiesAgree(glyph.contours, 0, TClipStrategy::WindingTestWhereUncrossed,
+                                TClipStrategy::WindingTestAndLocalClip))
+        << "local clip, U+" << std::hex << glyph.code;
+  }
 }
 
 TEST(DelaunayClipFastPath, AgreesOnRingsAndOverlapsUnderEveryFillRule) {
@@ -56,7 +63,12 @@ TEST(DelaunayClipFastPath, AgreesOnRingsAndOverlapsUnderEveryFillRule) {
       {{{0, 0}, {9, 0}, {9, 9}, {0, 9}}, {{2, 2}, {7, 2}, {7, 7}, {2, 7}}, {{4, 4}, {5, 4}, {5, 5}, {4, 5}}},
   };
   for (const auto& shape : shapes)
-    for (TFillRule rule : {0, 1, 2, 3, 9}) EXPECT_TRUE(StrategiesAgree(shape, rule)) << "rule " << int(rule);
+    for (TFillRule rule : {0, 1, 2, 3, 9}) {
+      EXPECT_TRUE(StrategiesAgree(shape, rule)) << "rule " << int(rule);
+      EXPECT_TRUE(StrategiesAgree(shape, rule, TClipStrategy::WindingTestWhereUncrossed,
+                                  TClipStrategy::WindingTestAndLocalClip))
+          << "local clip, rule " << int(rule);
+    }
 }
 
 TEST(DelaunayClipFastPath, AgreesOnRandomContourSets) {
