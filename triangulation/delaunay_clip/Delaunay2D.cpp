@@ -39,6 +39,7 @@
 #include "triangulation/delaunay_clip/ExactPredicates.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <random>
@@ -131,54 +132,38 @@ bool AllCollinear(const TDelaunay2DVertices& input) {
   });
 }
 
-// The convex hull of the caller's points, with exact turns.
-class TUnmovedHull {
- public:
-  explicit TUnmovedHull(const TDelaunay2DVertices& points) {
-    std::vector<TDelaunay2DVector> sorted(points);
-    std::sort(sorted.begin(), sorted.end(), XThenY);
-    // Andrew's monotone chain; collinear points are dropped from the corners.
-    corners_.resize(2 * sorted.size());
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-      while (k >= 2 && Turn(corners_[k - 2], corners_[k - 1], sorted[i]) <= 0) --k;
-      corners_[k++] = sorted[i];
-    }
-    for (std::size_t i = sorted.size() - 1, lower = k + 1; i-- > 0;) {
-      while (k >= lower && Turn(corners_[k - 2], corners_[k - 1], sorted[i]) <= 0) --k;
-      corners_[k++] = sorted[i];
-    }
-    corners_.resize(k > 1 ? k - 1 : k);
-    sortedCorners_ = corners_;
-    std::sort(sortedCorners_.begin(), sortedCorners_.end(), XThenY);
-  }
-
-  // On a corner or on an edge between two corners.
-  bool OnBoundary(const TDelaunay2DVector& p) const {
-    if (std::binary_search(sortedCorners_.begin(), sortedCorners_.end(), p, XThenY)) return true;
-    for (std::size_t i = 0; i < corners_.size(); ++i) {
-      const TDelaunay2DVector& a = corners_[i];
-      const TDelaunay2DVector& b = corners_[(i + 1) % corners_.size()];
-      if (Turn(a, b, p) != 0) continue;
-      if (std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-          p.y <= std::max(a.y, b.y))
-        return true;
-    }
-    return false;
-  }
-
- private:
-  static bool XThenY(const TDelaunay2DVector& a, const TDelaunay2DVector& b) {
-    return a.x < b.x || (a.x == b.x && a.y < b.y);
-  }
-
-  static int Turn(const TDelaunay2DVector& a, const TDelaunay2DVector& b, const TDelaunay2DVector& c) {
+// The boundary of a triangulation, as its corners in order, put back at the
+// caller's points: it must be a convex loop that goes round once, each
+// corner turning left or going straight on. (A repeated point counts once.)
+bool IsConvexLoop(std::vector<TDelaunay2DVector> loop) {
+  loop.erase(std::unique(loop.begin(), loop.end(),
+                         [](const TDelaunay2DVector& a, const TDelaunay2DVector& b) { return a.x == b.x && a.y == b.y; }),
+             loop.end());
+  while (loop.size() > 1 && loop.front().x == loop.back().x && loop.front().y == loop.back().y) loop.pop_back();
+  const std::size_t n = loop.size();
+  if (n < 3) return false;
+  auto turn = [&](std::size_t k) {
+    const TDelaunay2DVector &a = loop[k], &b = loop[(k + 1) % n], &c = loop[(k + 2) % n];
     return ExactOrientationSign(a.x, a.y, b.x, b.y, c.x, c.y);
+  };
+  int orientation = 0;
+  for (std::size_t k = 0; k < n && orientation == 0; ++k) orientation = turn(k);
+  if (orientation == 0) return false;
+  if (orientation < 0) std::reverse(loop.begin(), loop.end());
+  // With every turn to the left, the edge direction goes round once exactly
+  // when it passes the direction of the positive x axis once.
+  int passes = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const TDelaunay2DVector &a = loop[k], &b = loop[(k + 1) % n], &c = loop[(k + 2) % n];
+    const int t = turn(k);
+    if (t < 0) return false;
+    const bool straightOn = (a.x < b.x) == (b.x < c.x) && (a.x > b.x) == (b.x > c.x) && (a.y < b.y) == (b.y < c.y) &&
+                            (a.y > b.y) == (b.y > c.y);
+    if (t == 0 && !straightOn) return false;
+    if (b.y < a.y && c.y >= b.y) ++passes;
   }
-
-  std::vector<TDelaunay2DVector> corners_;  // counter-clockwise
-  std::vector<TDelaunay2DVector> sortedCorners_;
-};
+  return passes == 1;
+}
 
 // Where the points are placed for the circle tests.
 enum class TPlacement { Jittered, Unmoved };
@@ -220,7 +205,7 @@ class TDelaunayState {
   // the unmoved points? It does unless a triangle turns over or a point of
   // its boundary falls inside that hull (leaving a gap along the hull).
   bool TilesWhenUnmoved(const TDelaunay2DVertices& input) const {
-    return !FoldsWhenUnmoved(input) && BoundaryStaysOnHull(input);
+    return !FoldsWhenUnmoved(input) && IsConvexLoop(UnmovedBoundary(input));
   }
 
   void CollectTriangles(TDelaunay2DTriangles& output) const {
@@ -244,14 +229,39 @@ class TDelaunayState {
     return false;
   }
 
-  bool BoundaryStaysOnHull(const TDelaunay2DVertices& input) const {
-    const TUnmovedHull hull(input);
+  // The corners of the finite edges of the slots with one far corner, in
+  // loop order (either way round); empty unless they form one loop.
+  std::vector<TDelaunay2DVector> UnmovedBoundary(const TDelaunay2DVertices& input) const {
+    std::vector<std::array<std::int32_t, 2>> ends(input.size(), {NoNeighbour, NoNeighbour});
+    auto link = [&](std::int32_t from, std::int32_t to) {
+      std::array<std::int32_t, 2>& e = ends[from];
+      if (e[0] == NoNeighbour) e[0] = to;
+      else if (e[1] == NoNeighbour) e[1] = to;
+      else return false;
+      return true;
+    };
+    std::int32_t start = NoNeighbour;
+    std::size_t edges = 0;
     for (const TSlot& slot : slots_) {
       const std::int32_t* c = slot.corner;
-      const bool boundaryEdge = c[0] != FreeSlot && c[0] >= n_ && c[1] < n_;
-      if (boundaryEdge && !(hull.OnBoundary(input[c[1]]) && hull.OnBoundary(input[c[2]]))) return false;
+      if (c[0] == FreeSlot || c[0] < n_ || c[1] >= n_) continue;
+      if (!link(c[1], c[2]) || !link(c[2], c[1])) return {};
+      start = c[1];
+      ++edges;
     }
-    return true;
+    if (start == NoNeighbour) return {};
+    std::vector<TDelaunay2DVector> loop;
+    std::int32_t previous = NoNeighbour, v = start;
+    do {
+      loop.push_back(input[v]);
+      const std::array<std::int32_t, 2>& e = ends[v];
+      if (e[1] == NoNeighbour) return {};
+      const std::int32_t next = e[0] != previous ? e[0] : e[1];
+      previous = v;
+      v = next;
+    } while (v != start && loop.size() <= edges);
+    if (loop.size() != edges) return {};
+    return loop;
   }
 
   void Jitter(const TDelaunay2DVertices& input, double jitterSize) {
