@@ -53,6 +53,38 @@ constexpr std::uint32_t JitterSeed = 357;
 constexpr double JitterDivisor = 4294967296.0;  // 2^32
 constexpr std::int32_t FreeSlot = -1;
 
+// The generator's output stream, the same on every call. Seeding and the
+// first refill of its state cost more than a glyph's jitter; they are done
+// once, and each call copies the state they leave.
+class TJitterStream {
+ public:
+  TJitterStream() : generator_(Start().afterFirst) {}
+
+  std::uint32_t Next() {
+    if (firstTaken_) return static_cast<std::uint32_t>(generator_());
+    firstTaken_ = true;
+    return Start().first;
+  }
+
+ private:
+  struct TStart {
+    std::mt19937 afterFirst;
+    std::uint32_t first;
+  };
+
+  static const TStart& Start() {
+    static const TStart start = [] {
+      std::mt19937 generator(JitterSeed);
+      const auto first = static_cast<std::uint32_t>(generator());
+      return TStart{generator, first};
+    }();
+    return start;
+  }
+
+  std::mt19937 generator_;
+  bool firstTaken_ = false;
+};
+
 struct TWorkPoint {
   double x;
   double y;
@@ -265,8 +297,8 @@ class TDelaunayState {
   }
 
   void Jitter(const TDelaunay2DVertices& input, double jitterSize) {
-    std::mt19937 generator(JitterSeed);
-    auto offset = [&] { return (0.5 - static_cast<double>(generator()) / JitterDivisor) * jitterSize; };
+    TJitterStream stream;
+    auto offset = [&] { return (0.5 - static_cast<double>(stream.Next()) / JitterDivisor) * jitterSize; };
     for (std::int32_t i = 0; i < n_; ++i) {
       points_[i].x = input[i].x + offset();
       points_[i].y = input[i].y + offset();
