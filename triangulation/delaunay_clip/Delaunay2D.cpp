@@ -208,10 +208,12 @@ class TDelaunayState {
         n_(static_cast<std::int32_t>(input.size())),
         capacity_(200 + 2 * input.size()),
         points_(input.size()) {
-    // Slots are set up when first taken: a triangulation of n + 3 points
-    // never holds more than 2n + 1 at once, well below the pool's bound.
-    slots_.reserve(2 * input.size() + 4);
-    freeSlotStack_.reserve(2 * input.size() + 4);
+    // A triangulation of n + 3 points never holds more than 2n + 1 slots at
+    // once, well below the pool's bound: only these are set up front, the
+    // rest when first taken (which only a broken mesh gets to).
+    slots_.assign(2 * input.size() + 4, UnusedSlot);
+    freeSlotStack_.resize(2 * input.size() + 4);
+    for (std::size_t k = 0; k < freeSlotStack_.size(); ++k) freeSlotStack_[k] = static_cast<std::int32_t>(k);
     cavity_.reserve(64);
     pendingSpoke_.assign(input.size() + 3, TSpoke{NoNeighbour, 0});
     const TBoundingBox box = BoundsOf(input);
@@ -361,15 +363,23 @@ class TDelaunayState {
     return true;
   }
 
-  // Conflict sets are a handful of slots, nearly in order.
-  static void SortAscending(std::vector<std::int32_t>& values) {
-    for (std::size_t k = 1; k < values.size(); ++k) {
-      const std::int32_t value = values[k];
-      std::size_t j = k;
-      for (; j > 0 && values[j - 1] > value; --j) values[j] = values[j - 1];
-      values[j] = value;
+  // Conflict sets are a handful of distinct slots in no useful order: each
+  // goes to its rank, found by counting without branches.
+  void SortAscending(std::vector<std::int32_t>& values) {
+    const std::size_t n = values.size();
+    if (n > SmallSort) {
+      std::sort(values.begin(), values.end());
+      return;
     }
+    std::int32_t sorted[SmallSort];
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t rank = 0;
+      for (std::size_t j = 0; j < n; ++j) rank += values[j] < values[i];
+      sorted[rank] = values[i];
+    }
+    std::copy(sorted, sorted + n, values.begin());
   }
+  static constexpr std::size_t SmallSort = 32;
 
   std::int32_t WalkToConflict(const TWorkPoint& p) const {
     std::int32_t s = lastFan_;
@@ -442,9 +452,9 @@ class TDelaunayState {
     if (outside == NoNeighbour) return NoEntry;
     const TSlot& other = slots_[outside];
     if (other.removedAt != insertion_) return NoEntry;
-    for (int e = 0; e < 3; ++e)
-      if (other.neighbour[e] == s) return other.cavityEntry[e];
-    return NoEntry;
+    const std::int32_t entry = other.cavityEntry[EdgeTowards(other, s)];
+    // Only a broken mesh leaves a stale entry behind.
+    return static_cast<std::size_t>(entry) < cavity_.size() ? entry : NoEntry;
   }
 
   // One new slot (a, b, i) per cavity edge, in cavity order, linked to the
@@ -467,23 +477,31 @@ class TDelaunayState {
     slots_[s].neighbour[2] = outside;
     if (outside == NoNeighbour) return;
     TSlot& other = slots_[outside];
-    for (int e = 0; e < 3; ++e)
-      if (other.corner[e] != a && other.corner[e] != b) other.neighbour[e] = s;
+    other.neighbour[3 - CornerPosition(other, a) - CornerPosition(other, b)] = s;
+  }
+
+  // Where a corner, or a neighbour, sits in a slot; computed rather than
+  // searched, since the search's branches are as good as random here.
+  static int CornerPosition(const TSlot& slot, std::int32_t corner) {
+    return (slot.corner[1] == corner) + 2 * (slot.corner[2] == corner);
+  }
+  static int EdgeTowards(const TSlot& slot, std::int32_t neighbour) {
+    return (slot.neighbour[1] == neighbour) + 2 * (slot.neighbour[2] == neighbour);
   }
 
   // The spoke from `corner` to the new point is shared by exactly two fan
   // slots: the first one waits in pendingSpoke_ for the second.
+  // Written without branches on whether the twin has come yet: that is as
+  // good as random.
   void LinkSpoke(std::int32_t s, std::int32_t corner, int edge) {
     TSpoke& pending = pendingSpoke_[corner];
-    if (pending.slot == NoNeighbour) {
-      slots_[s].neighbour[edge] = NoNeighbour;
-      pending = {s, edge};
-      touchedSpokes_.push_back(corner);
-      return;
-    }
-    slots_[s].neighbour[edge] = pending.slot;
-    slots_[pending.slot].neighbour[pending.edge] = s;
-    pending.slot = NoNeighbour;
+    const TSpoke waiting = pending;
+    const bool paired = waiting.slot != NoNeighbour;
+    slots_[s].neighbour[edge] = waiting.slot;
+    std::int32_t& twinLink = paired ? slots_[waiting.slot].neighbour[waiting.edge] : spareLink_;
+    twinLink = s;
+    pending = paired ? TSpoke{NoNeighbour, 0} : TSpoke{s, edge};
+    touchedSpokes_.push_back(corner);
   }
 
   void ClearPendingSpokes() {
@@ -589,6 +607,7 @@ class TDelaunayState {
   std::vector<std::int32_t> conflicts_;  // ascending
   std::vector<TSpoke> pendingSpoke_;     // per corner: a fan slot waiting for its spoke twin
   std::vector<std::int32_t> touchedSpokes_;
+  std::int32_t spareLink_ = NoNeighbour;  // where an unpaired spoke's twin link goes
   std::uint32_t visit_ = 0;
   std::int32_t lastFan_ = 0;  // a slot of the latest fan, where walks start
   std::int32_t insertion_ = -1;
