@@ -53,6 +53,13 @@ constexpr std::uint32_t JitterSeed = 357;
 constexpr double JitterDivisor = 4294967296.0;  // 2^32
 constexpr std::int32_t FreeSlot = -1;
 
+// `a` when `pick`, else `b`, by arithmetic: where the condition is as good
+// as random, a branch would be mispredicted half the time.
+std::int32_t Select(bool pick, std::int32_t a, std::int32_t b) {
+  const std::int32_t mask = -static_cast<std::int32_t>(pick);
+  return b ^ ((a ^ b) & mask);
+}
+
 // The generator's output stream, the same on every call. Seeding and the
 // first refill of its state cost more than a glyph's jitter; they are done
 // once, and each call copies the state they leave.
@@ -497,10 +504,10 @@ class TDelaunayState {
     TSpoke& pending = pendingSpoke_[corner];
     const TSpoke waiting = pending;
     const bool paired = waiting.slot != NoNeighbour;
+    // Unpaired, the twin's link lands on the slot's own, rewritten next.
+    slots_[Select(paired, waiting.slot, s)].neighbour[Select(paired, waiting.edge, edge)] = s;
     slots_[s].neighbour[edge] = waiting.slot;
-    std::int32_t& twinLink = paired ? slots_[waiting.slot].neighbour[waiting.edge] : spareLink_;
-    twinLink = s;
-    pending = paired ? TSpoke{NoNeighbour, 0} : TSpoke{s, edge};
+    pending = {Select(paired, NoNeighbour, s), Select(paired, 0, edge)};
     touchedSpokes_.push_back(corner);
   }
 
@@ -607,7 +614,6 @@ class TDelaunayState {
   std::vector<std::int32_t> conflicts_;  // ascending
   std::vector<TSpoke> pendingSpoke_;     // per corner: a fan slot waiting for its spoke twin
   std::vector<std::int32_t> touchedSpokes_;
-  std::int32_t spareLink_ = NoNeighbour;  // where an unpaired spoke's twin link goes
   std::uint32_t visit_ = 0;
   std::int32_t lastFan_ = 0;  // a slot of the latest fan, where walks start
   std::int32_t insertion_ = -1;
