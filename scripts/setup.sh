@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  xvfb x11-utils imagemagick
+  xvfb x11-utils imagemagick valgrind
   fonts-freefont-ttf fonts-dejavu-core fonts-liberation2
 )
 

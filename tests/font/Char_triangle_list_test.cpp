@@ -235,6 +235,9 @@ struct TUnbuiltCase {
   std::string Char_set;
 };
 
+// By name: GoogleTest would otherwise print the raw bytes, padding included.
+void PrintTo(const TUnbuiltCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
 class UnbuiltFont : public testing::TestWithParam<TUnbuiltCase> {};
 
 // Without a file or a set the build does nothing, so the font stays empty.
@@ -276,6 +279,8 @@ struct TUnopenableCase {
   const char* Contents;  // nullptr: the file does not exist
   FT_Error Engine_error;
 };
+
+void PrintTo(const TUnopenableCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class UnopenableFont : public testing::TestWithParam<TUnopenableCase> {};
 

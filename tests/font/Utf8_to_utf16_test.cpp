@@ -10,6 +10,9 @@ struct TDecodeCase {
   std::u16string Expected;
 };
 
+// By name: GoogleTest would otherwise print the raw bytes, padding included.
+void PrintTo(const TDecodeCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
 class Utf8Decoding : public testing::TestWithParam<TDecodeCase> {};
 
 TEST_P(Utf8Decoding, GivesUtf16CodeUnits) {
