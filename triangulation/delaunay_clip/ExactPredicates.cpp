@@ -53,6 +53,8 @@ TTwoTerms TwoProduct(double a, double b) {
   return {product, std::fma(a, b, -product)};
 }
 
+}  // namespace
+
 // (bx - ax)(cy - ay) - (by - ay)(cx - ax) with every difference and product
 // expanded exactly.
 int ExpandedOrientationSign(double ax, double ay, double bx, double by, double cx, double cy) {
@@ -79,6 +81,8 @@ int ExpandedOrientationSign(double ax, double ay, double bx, double by, double c
     }
   return sum.Sign();
 }
+
+namespace {
 
 // Integral values small enough that every term of the circle determinant
 // fits a 128-bit integer.
@@ -120,23 +124,5 @@ int InCircleSign(double ax, double ay, double bx, double by, double cx, double c
   return orientation * Sign(LiftedDeterminant(TLong(ax) - dx, TLong(ay) - dy, TLong(bx) - dx, TLong(by) - dy,
                                               TLong(cx) - dx, TLong(cy) - dy));
 }
-
-// Relative error bound of the orientation determinant evaluated in doubles,
-// with a margin; below it (or near underflow) the exact expansion decides.
-constexpr double OrientationErrorBound = 1e-15;
-constexpr double UnderflowGuard = 1e-290;
-
-int ExactOrientationSign(double ax, double ay, double bx, double by, double cx, double cy) {
-  const double left = (bx - ax) * (cy - ay);
-  const double right = (by - ay) * (cx - ax);
-  const double det = left - right;
-  const double bound = OrientationErrorBound * (std::fabs(left) + std::fabs(right));
-  if (bound > UnderflowGuard) {
-    if (det > bound) return 1;
-    if (det < -bound) return -1;
-  }
-  return ExpandedOrientationSign(ax, ay, bx, by, cx, cy);
-}
-
 
 }  // namespace kelp::delaunay_clip

@@ -1,13 +1,34 @@
 // Exact geometric predicates on double-precision points.
 #pragma once
 
+#include <cmath>
+
 namespace kelp::delaunay_clip {
+
+// The exact sign of the orientation determinant, by error-free expansion.
+int ExpandedOrientationSign(double ax, double ay, double bx, double by, double cx, double cy);
 
 // +1 when a, b, c turn counter-clockwise, -1 clockwise, 0 collinear. NaN or
 // overflowing input gives 0 or an arbitrary sign, never undefined behaviour.
 // Computed by error-free transformations: no rounding can flip or zero the
 // sign unless a product overflows.
-int ExactOrientationSign(double ax, double ay, double bx, double by, double cx, double cy);
+// Inline: the triangulation's inner loops call it, and the plain double
+// evaluation settles almost every case.
+inline int ExactOrientationSign(double ax, double ay, double bx, double by, double cx, double cy) {
+  // Relative error bound of the determinant evaluated in doubles, with a
+  // margin; below it (or near underflow) the exact expansion decides.
+  constexpr double ErrorBound = 1e-15;
+  constexpr double UnderflowGuard = 1e-290;
+  const double left = (bx - ax) * (cy - ay);
+  const double right = (by - ay) * (cx - ax);
+  const double det = left - right;
+  const double bound = ErrorBound * (std::fabs(left) + std::fabs(right));
+  if (bound > UnderflowGuard) {
+    if (det > bound) return 1;
+    if (det < -bound) return -1;
+  }
+  return ExpandedOrientationSign(ax, ay, bx, by, cx, cy);
+}
 
 // +1 when d lies strictly inside the circle through a, b, c (in either
 // orientation of a, b, c), -1 strictly outside, 0 on it or when a, b, c are
