@@ -475,7 +475,7 @@ class TDelaunayState {
       LinkAcross(s, edge.outside, a, b);
       LinkSpoke(s, a, 1);  // the spoke (a, i) is opposite corner b
       LinkSpoke(s, b, 0);  // the spoke (b, i) is opposite corner a
-      if (lastFan_ == NoNeighbour || a < n_) lastFan_ = s;
+      lastFan_ = Select(lastFan_ == NoNeighbour || a < n_, s, lastFan_);
     }
     ClearPendingSpokes();
   }
