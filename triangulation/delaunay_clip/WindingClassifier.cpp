@@ -110,7 +110,9 @@ TWindingClassifier::TEdgeBands::TEdgeBands(const std::vector<TEdge>& edges, cons
     bottom_ = std::min(bottom_, static_cast<double>(edges[i].minY));
     top = std::max(top, edges[i].maxY);
   }
-  count_ = std::clamp<std::size_t>(members.size() / 4, 1, 64);
+  // About one band per edge: a query then reads only a few edges, and each
+  // edge it reads is a branch that no predictor gets right.
+  count_ = std::clamp<std::size_t>(members.size(), 1, 128);
   const double height = static_cast<double>(top) - bottom_;
   scale_ = height > 0 ? static_cast<double>(count_) / height : 0.0;
   // Each edge goes in every band its y range meets.
