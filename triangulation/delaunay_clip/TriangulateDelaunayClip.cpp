@@ -33,6 +33,8 @@ namespace {
 constexpr double GridScale = 10000.0;
 // Clipper refuses coordinates above 2^62 - 1 in magnitude.
 constexpr double ClipperLimit = 0x1p62;
+// Ears may differ from their polygon's area by rounding only.
+constexpr double AreaTolerance = 1e-9;
 
 struct TScaledInput {
   ClipperLib::Paths contours;
@@ -88,18 +90,53 @@ class TDelaunayClipper {
     clipper_.AddPaths(contours, ClipperLib::ptClip, true);
     solution_.clear();
     clipper_.Execute(ClipperLib::ctIntersection, solution_, ClipperLib::pftEvenOdd, fillType_);
-    for (const ClipperLib::Path& polygon : solution_) EmitPolygon(polygon);
+    pending_.clear();
+    for (const ClipperLib::Path& polygon : solution_)
+      if (!ClipperLib::Orientation(polygon) || !EarClipExactly(polygon)) return EmitDegenerateSolution();
+    for (const TKelpTriangulationTriangle& t : pending_) emitter_.AddTriangle(t[0], t[1], t[2]);
   }
 
-  void EmitWhole(const TGridTriangle& triangle) { EmitPolygon(triangle); }
+  void EmitWhole(const TGridTriangle& triangle) {
+    ToRing(triangle);
+    EarClipPolygon(ring_, [this](const TKelpTriangulationPoint& a, const TKelpTriangulationPoint& b,
+                                 const TKelpTriangulationPoint& c) { emitter_.AddTriangle(a, b, c); });
+  }
 
  private:
   template <class TGridPolygon>
-  void EmitPolygon(const TGridPolygon& polygon) {
+  void ToRing(const TGridPolygon& polygon) {
     ring_.clear();
     for (const ClipperLib::IntPoint& point : polygon) ring_.push_back(FromGrid(point));
-    EarClipPolygon(ring_, [this](const TKelpTriangulationPoint& a, const TKelpTriangulationPoint& b,
-                                 const TKelpTriangulationPoint& c) { emitter_.AddTriangle(a, b, c); });
+  }
+
+  // Ear-clips the polygon into pending_; false unless the ears cover
+  // exactly its area (no overlap, nothing left out).
+  bool EarClipExactly(const ClipperLib::Path& polygon) {
+    ToRing(polygon);
+    double earArea = 0;
+    EarClipPolygon(ring_, [&](const TKelpTriangulationPoint& a, const TKelpTriangulationPoint& b,
+                              const TKelpTriangulationPoint& c) {
+      earArea += std::fabs(MinusTwiceSignedArea(a, b, c)) / 2;
+      pending_.push_back({a, b, c});
+    });
+    const double area = ClipperLib::Area(polygon) / (GridScale * GridScale);
+    return std::fabs(earArea - area) <= AreaTolerance * area;
+  }
+
+  // Contours that cross inside the triangle can close a loop there, and
+  // Clipper's output then has holes, or rings that touch themselves or run
+  // back along an edge. Ear clipping ring by ring would fill such holes or
+  // cut across such rings; the trapezoidal triangulator takes the rings
+  // together and triangulates exactly what they enclose.
+  void EmitDegenerateSolution() {
+    rings_.clear();
+    for (const ClipperLib::Path& polygon : solution_) {
+      if (polygon.size() < 3) continue;  // Clipper can leave a bare edge behind
+      ToRing(polygon);
+      rings_.push_back(ring_);
+    }
+    if (TriangulateTrapezoidal(repaired_, rings_))
+      for (const TKelpTriangulationTriangle& t : repaired_) emitter_.AddTriangle(t[0], t[1], t[2]);
   }
 
   ClipperLib::PolyFillType fillType_;
@@ -107,6 +144,9 @@ class TDelaunayClipper {
   ClipperLib::Clipper clipper_;
   ClipperLib::Paths solution_;
   TKelpTriangulationPolygon ring_;
+  TKelpTriangulationTriangles pending_;   // ears of the current solution, until it has passed
+  TKelpTriangulationPolygons rings_;      // a degenerate solution, as contours
+  TKelpTriangulationTriangles repaired_;  // its triangles
 };
 
 TGridTriangle CornersOf(const TDelaunay2DTriangleIndices& triangle, const TDelaunay2DVertices& vertices) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -144,6 +145,46 @@ TEST(DelaunayClip, EveryCharacterOfTheProgramSetInFreeSans) {
     }
     EXPECT_TRUE(ok) << "U+" << std::hex << glyph.code;
     EXPECT_TRUE(CoversRegion(glyph.contours, 0, out)) << "U+" << std::hex << glyph.code;
+  }
+}
+
+// Contours crossing inside a Delaunay triangle can close a loop there: the
+// clipped triangle then has a hole, a ring touching itself, a spike or a
+// bare edge, and clipping ring by ring filled the hole or cut across.
+// Crossing points are rounded to the grid, which on the small regions of
+// random crossings comes to about 1e-4 of their area.
+constexpr double CrossingTolerance = 1e-3;
+
+const Polygons TangledContours{
+    {{-1, 8}, {8, -10}, {-2, -4}, {-10, 7}, {7, 4}, {1, 6}, {-8, -7}, {5, 9}, {-8, -10}, {-7, -7}, {2, -5}, {7, 9},
+     {-3, -10}, {5, -7}},
+    {{-8, -5}, {5, 10}, {-3, -5}, {6, 2}, {1, -8}, {-5, 6}, {-2, -1}, {-2, 0}, {3, 5}},
+    {{10, -10}, {-10, 2}, {-3, 1}}};
+const Polygons LoopLeavingABareEdge{{{3, 3}, {-4, 0}, {0, 6}, {7, 5}, {-8, -10}, {7, -9}, {-5, 7}, {2, -6}, {-1, 5}, {5, -1}}};
+
+TEST(DelaunayClip, SelfCrossingContoursCoverTheRegionUnderEveryRule) {
+  for (const Polygons* input : {&TangledContours, &LoopLeavingABareEdge})
+    for (TFillRule rule : {0, 1, 2, 3}) {
+      Triangles out;
+      TriangulateDelaunayClip(out, rule, *input);
+      EXPECT_TRUE(CoversRegion(*input, rule, out, CrossingTolerance)) << "rule " << int(rule);
+    }
+}
+
+TEST(DelaunayClip, RandomSelfCrossingContoursCoverTheRegion) {
+  std::mt19937 random(91);
+  std::uniform_int_distribution<int> coordinate(-10, 10), contourCount(1, 3), pointCount(4, 14);
+  for (int round = 0; round < 200; ++round) {
+    Polygons input(contourCount(random));
+    for (auto& contour : input) {
+      contour.resize(pointCount(random));
+      for (auto& p : contour) p = {double(coordinate(random)), double(coordinate(random))};
+    }
+    for (TFillRule rule : {0, 1, 2, 3}) {
+      Triangles out;
+      TriangulateDelaunayClip(out, rule, input);
+      EXPECT_TRUE(CoversRegion(input, rule, out, CrossingTolerance)) << "round " << round << ", rule " << int(rule);
+    }
   }
 }
 
