@@ -468,6 +468,7 @@ class TDelaunayState {
   // slot outside its edge and to its two fan neighbours.
   void CreateFan(std::int32_t i) {
     lastFan_ = NoNeighbour;
+    spokePairs_ = 0;
     for (const TCavityEdge& edge : cavity_) {
       const std::int32_t s = TakeFreeSlot();
       const std::int32_t a = edge.first, b = edge.second;
@@ -477,7 +478,8 @@ class TDelaunayState {
       LinkSpoke(s, b, 0);  // the spoke (b, i) is opposite corner a
       lastFan_ = Select(lastFan_ == NoNeighbour || a < n_, s, lastFan_);
     }
-    ClearPendingSpokes();
+    // A closed cavity pairs every spoke; only a broken one leaves some waiting.
+    if (spokePairs_ != cavity_.size()) ClearPendingSpokes();
   }
 
   void LinkAcross(std::int32_t s, std::int32_t outside, std::int32_t a, std::int32_t b) {
@@ -508,12 +510,14 @@ class TDelaunayState {
     slots_[Select(paired, waiting.slot, s)].neighbour[Select(paired, waiting.edge, edge)] = s;
     slots_[s].neighbour[edge] = waiting.slot;
     pending = {Select(paired, NoNeighbour, s), Select(paired, 0, edge)};
-    touchedSpokes_.push_back(corner);
+    spokePairs_ += paired;
   }
 
   void ClearPendingSpokes() {
-    for (std::int32_t corner : touchedSpokes_) pendingSpoke_[corner].slot = NoNeighbour;
-    touchedSpokes_.clear();
+    for (const TCavityEdge& edge : cavity_) {
+      pendingSpoke_[edge.first].slot = NoNeighbour;
+      pendingSpoke_[edge.second].slot = NoNeighbour;
+    }
   }
 
   void CreateSlot(std::int32_t s, std::int32_t a, std::int32_t b, std::int32_t i) {
@@ -613,7 +617,7 @@ class TDelaunayState {
   std::vector<TCavityEdge> cavity_;
   std::vector<std::int32_t> conflicts_;  // ascending
   std::vector<TSpoke> pendingSpoke_;     // per corner: a fan slot waiting for its spoke twin
-  std::vector<std::int32_t> touchedSpokes_;
+  std::size_t spokePairs_ = 0;             // spokes of the current fan linked up so far
   std::uint32_t visit_ = 0;
   std::int32_t lastFan_ = 0;  // a slot of the latest fan, where walks start
   std::int32_t insertion_ = -1;
