@@ -118,17 +118,19 @@ TWindingClassifier::TEdgeBands::TEdgeBands(const std::vector<TEdge>& edges, cons
   // Each edge goes in every band its y range meets.
   start_.assign(count_ + 1, 0);
   firstBand_.assign(edges.size(), 0);
-  for (std::uint32_t i : members) {
-    firstBand_[i] = static_cast<std::uint32_t>(BandOf(static_cast<double>(edges[i].minY)));
-    for (std::size_t band = firstBand_[i]; band <= BandOf(static_cast<double>(edges[i].maxY)); ++band)
-      ++start_[band + 1];
+  std::vector<std::uint32_t> lastBand(members.size());
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    const TEdge& edge = edges[members[k]];
+    const auto first = static_cast<std::uint32_t>(BandOf(static_cast<double>(edge.minY)));
+    lastBand[k] = static_cast<std::uint32_t>(BandOf(static_cast<double>(edge.maxY)));
+    firstBand_[members[k]] = first;
+    for (std::uint32_t band = first; band <= lastBand[k]; ++band) ++start_[band + 1];
   }
   for (std::size_t band = 0; band < count_; ++band) start_[band + 1] += start_[band];
   edges_.resize(start_[count_]);
   std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
-  for (std::uint32_t i : members)
-    for (std::size_t band = firstBand_[i]; band <= BandOf(static_cast<double>(edges[i].maxY)); ++band)
-      edges_[fill[band]++] = i;
+  for (std::size_t k = 0; k < members.size(); ++k)
+    for (std::uint32_t band = firstBand_[members[k]]; band <= lastBand[k]; ++band) edges_[fill[band]++] = members[k];
 }
 
 // Monotone in y, which is all that the bucketing needs.
