@@ -486,16 +486,20 @@ class TDelaunayState {
     slots_[s].neighbour[2] = outside;
     if (outside == NoNeighbour) return;
     TSlot& other = slots_[outside];
-    other.neighbour[3 - CornerPosition(other, a) - CornerPosition(other, b)] = s;
+    const int opposite = 3 - CornerPosition(other, a) - CornerPosition(other, b);
+    // Out of range only in a mesh that hopeless input has already broken.
+    if (static_cast<unsigned>(opposite) < 3u) other.neighbour[opposite] = s;
   }
 
-  // Where a corner, or a neighbour, sits in a slot; computed rather than
-  // searched, since the search's branches are as good as random here.
+  // Where a corner, or a neighbour, sits in a slot (0 when it is not
+  // there); computed rather than searched, since the search's branches are
+  // as good as random here.
   static int CornerPosition(const TSlot& slot, std::int32_t corner) {
     return (slot.corner[1] == corner) + 2 * (slot.corner[2] == corner);
   }
   static int EdgeTowards(const TSlot& slot, std::int32_t neighbour) {
-    return (slot.neighbour[1] == neighbour) + 2 * (slot.neighbour[2] == neighbour);
+    // Both links equal only in a broken mesh; the result stays an edge.
+    return std::min(2, (slot.neighbour[1] == neighbour) + 2 * (slot.neighbour[2] == neighbour));
   }
 
   // The spoke from `corner` to the new point is shared by exactly two fan
