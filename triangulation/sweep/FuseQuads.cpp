@@ -437,13 +437,20 @@ TRingPolygonList* UnionRings(TTriangulatorState& state, TRingPolygon& A, TRingPo
 
 bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& other) {
   if (!current->first || !other.first) return false;
-  if (!AnyEdgeNearBox(*current, BoxOf(other))) return false;
-  TRingPolygon* A = CopyRing(state, *current);
+  // The other ring is one trapezoid, so whether it has area is settled on
+  // four corners; every test after it is a pass over the growing polygon.
+  // Slivers can crowd a neighbourhood and are asked again after every
+  // union, so they go first.
   TRingPolygon* B = CopyRing(state, other);
-  RemoveDuplicateVertices(state, *A);
   RemoveDuplicateVertices(state, *B);
+  if (HasNoArea(*B) || !AnyEdgeNearBox(*current, BoxOf(other))) {
+    FreeRingPolygon(state, B);
+    return false;
+  }
+  TRingPolygon* A = CopyRing(state, *current);
+  RemoveDuplicateVertices(state, *A);
   bool fused = false;
-  if (!HasNoArea(*A) && !HasNoArea(*B) && Touches(*A, *B) && !CrossesProperly(*A, *B)) {
+  if (!HasNoArea(*A) && Touches(*A, *B) && !CrossesProperly(*A, *B)) {
     if (TRingPolygonList* L = UnionRings(state, *A, *B)) {
       // The linear tests first, the sorting ones only for a likely union.
       if (L->count == 1 && KeepsBothAreas(*L->first, *A, *B) && !DoublesBack(*L->first) &&
