@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 namespace kelp::sweep {
@@ -435,17 +436,26 @@ TRingPolygonList* UnionRings(TTriangulatorState& state, TRingPolygon& A, TRingPo
   return list;
 }
 
-bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& other) {
-  if (!current->first || !other.first) return false;
+namespace {
+
+// Apart: no edge of the growing polygon comes near the other ring.
+enum class TFuseOutcome { Fused, Apart, Refused };
+
+TFuseOutcome FuseWith(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& other) {
+  if (!current->first || !other.first) return TFuseOutcome::Refused;
   // The other ring is one trapezoid, so whether it has area is settled on
   // four corners; every test after it is a pass over the growing polygon.
   // Slivers can crowd a neighbourhood and are asked again after every
   // union, so they go first.
   TRingPolygon* B = CopyRing(state, other);
   RemoveDuplicateVertices(state, *B);
-  if (HasNoArea(*B) || !AnyEdgeNearBox(*current, BoxOf(other))) {
+  if (HasNoArea(*B)) {
     FreeRingPolygon(state, B);
-    return false;
+    return TFuseOutcome::Refused;
+  }
+  if (!AnyEdgeNearBox(*current, BoxOf(other))) {
+    FreeRingPolygon(state, B);
+    return TFuseOutcome::Apart;
   }
   TRingPolygon* A = CopyRing(state, *current);
   RemoveDuplicateVertices(state, *A);
@@ -466,7 +476,22 @@ bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& ot
   }
   FreeRingPolygon(state, A);
   FreeRingPolygon(state, B);
-  return fused;
+  return fused ? TFuseOutcome::Fused : TFuseOutcome::Refused;
+}
+
+// The polygon grows only by the edges of the trapezoids it absorbs (up to
+// rounding far below the margin of the nearness test), so a candidate apart
+// from it stays apart until an absorbed trapezoid comes near it. Without
+// this, every query after a union walks the whole polygon once for each
+// candidate in the ever larger query box.
+void ForgetApartNear(std::unordered_set<const TQuad*>& apart, const TRingPolygon& absorbed) {
+  std::erase_if(apart, [&](const TQuad* q) { return AnyEdgeNearBox(absorbed, BoxOf(*q->ring)); });
+}
+
+}  // namespace
+
+bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& other) {
+  return FuseWith(state, current, other) == TFuseOutcome::Fused;
 }
 
 TRingPolygonList* FuseQuads(TTriangulatorState& state) {
@@ -483,16 +508,21 @@ TRingPolygonList* FuseQuads(TTriangulatorState& state) {
     seed->ring = nullptr;
     TreeRemove(tree, seed->proxy);
     FreeQuad(state, seed);
+    std::unordered_set<const TQuad*> apart;
     for (;;) {
       TQuad* absorbed = nullptr;
       TreeQuery(tree, reach, [&](std::int32_t leaf) {
         auto* other = static_cast<TQuad*>(tree.nodes[leaf].payload);
-        if (!TryFuse(state, current, *other->ring)) return false;
+        if (apart.contains(other)) return false;
+        const TFuseOutcome outcome = FuseWith(state, current, *other->ring);
+        if (outcome == TFuseOutcome::Apart) apart.insert(other);
+        if (outcome != TFuseOutcome::Fused) return false;
         absorbed = other;
         reach = Union(reach, tree.nodes[leaf].box);
         return true;
       });
       if (!absorbed) break;
+      ForgetApartNear(apart, *absorbed->ring);
       FreeRingPolygon(state, absorbed->ring);
       absorbed->ring = nullptr;
       TreeRemove(tree, absorbed->proxy);
