@@ -36,7 +36,7 @@ for target in "${targets[@]}"; do
   echo "fuzz-smoke: $target for ${seconds}s"
   if "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$work/$target-" "$corpus" >"$log" 2>&1; then
-    grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
+    grep '^Done' "$log" || true
   else
     cat "$log"
     failed+=("$target")
@@ -47,7 +47,7 @@ for target in "${targets[@]}"; do
 done
 
 if ((${#failed[@]})); then
-  echo "fuzz-smoke: failed: ${failed[*]}" >&2
+  echo "fuzz-smoke: failed: ${failed[*]}; failing inputs in $build/fuzz-artifacts/" >&2
   exit 1
 fi
 echo "fuzz-smoke: all ${#targets[@]} targets ran clean"
