@@ -292,6 +292,7 @@ class TDelaunayState {
     }
     if (start == NoNeighbour) return {};
     std::vector<TDelaunay2DVector> loop;
+    loop.reserve(edges);
     std::int32_t previous = NoNeighbour, v = start;
     do {
       loop.push_back(input[v]);

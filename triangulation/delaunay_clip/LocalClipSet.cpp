@@ -52,13 +52,20 @@ TLocalClipSet::TLocalClipSet(const ClipperLib::Paths& contours) : contours_(cont
   outerFrame_ = Grown(frame_, 1);
 }
 
-const ClipperLib::Paths& TLocalClipSet::Around(const TGridBox& box) {
-  paths_.clear();
+std::span<const ClipperLib::Path> TLocalClipSet::Around(const TGridBox& box) {
+  used_ = 0;
   const TCentre centre = CentreOf(box);
   int clearWinding = 0;
   for (const ClipperLib::Path& contour : contours_) AddContour(contour, box, centre, clearWinding);
   AddFrames(clearWinding);
-  return paths_;
+  return {pool_.data(), used_};
+}
+
+ClipperLib::Path& TLocalClipSet::NextPath() {
+  if (used_ == pool_.size()) pool_.emplace_back();
+  ClipperLib::Path& path = pool_[used_++];
+  path.clear();
+  return path;
 }
 
 void TLocalClipSet::AddContour(const ClipperLib::Path& contour, const TGridBox& box, const TCentre& centre,
@@ -73,13 +80,13 @@ void TLocalClipSet::AddContour(const ClipperLib::Path& contour, const TGridBox& 
     if (kept(k) && !kept(k + n - 1)) start = k;
   if (start == n) {
     if (n > 0 && kept(0)) {
-      paths_.push_back(contour);
+      NextPath() = contour;
       return;
     }
     for (std::size_t k = 0; k < n; ++k) clearWinding += RayCrossings(edgeStart(k), edgeStart(k + 1), centre);
     return;
   }
-  ClipperLib::Path& out = paths_.emplace_back();
+  ClipperLib::Path& out = NextPath();
   for (std::size_t k = start; k < start + n;) {
     out.push_back(edgeStart(k));
     if (kept(k)) {
@@ -161,7 +168,7 @@ IntPoint TLocalClipSet::FrameCorner(std::int64_t position) const {
 void TLocalClipSet::AddFrames(int winding) {
   const TGridBox& f = outerFrame_;
   for (int k = 0; k < std::abs(winding); ++k) {
-    ClipperLib::Path& ring = paths_.emplace_back();
+    ClipperLib::Path& ring = NextPath();
     ring = {{f.minX, f.minY}, {f.maxX, f.minY}, {f.maxX, f.maxY}, {f.minX, f.maxY}};
     if (winding < 0) std::reverse(ring.begin(), ring.end());
   }

@@ -12,6 +12,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kelp::delaunay_clip {
@@ -26,8 +27,8 @@ class TLocalClipSet {
   explicit TLocalClipSet(const ClipperLib::Paths& contours);
 
   // The stand-in for the contours around `box`, which must lie within
-  // their bounding box.
-  const ClipperLib::Paths& Around(const TGridBox& box);
+  // their bounding box. Valid until the next call.
+  std::span<const ClipperLib::Path> Around(const TGridBox& box);
 
  private:
   struct TCentre {
@@ -43,11 +44,15 @@ class TLocalClipSet {
   long double PerimeterPosition(const ClipperLib::IntPoint& p) const;
   ClipperLib::IntPoint FrameCorner(std::int64_t position) const;
   void AddFrames(int winding);
+  // A cleared path from the pool, so that paths keep their storage from
+  // one triangle to the next.
+  ClipperLib::Path& NextPath();
 
   const ClipperLib::Paths& contours_;
   TGridBox frame_;       // around every contour point, one unit clear
   TGridBox outerFrame_;  // around the frame, for the clear contours' winding
-  ClipperLib::Paths paths_;
+  ClipperLib::Paths pool_;  // the first used_ paths are the stand-in
+  std::size_t used_ = 0;
   ClipperLib::Path detour_;
 };
 

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kelp::delaunay_clip {
@@ -50,6 +51,9 @@ bool ScaleToGrid(double value, ClipperLib::cInt& scaled) {
 
 bool ScaleInput(const TKelpTriangulationPolygons& input, TScaledInput& scaled) {
   scaled.contours.reserve(input.size());
+  std::size_t points = 0;
+  for (const TKelpTriangulationPolygon& contour : input) points += contour.size();
+  scaled.flatVertices.reserve(points);
   for (const TKelpTriangulationPolygon& contour : input) {
     ClipperLib::Path& path = scaled.contours.emplace_back();
     path.reserve(contour.size());
@@ -79,15 +83,17 @@ TKelpTriangulationPoint FromGrid(const ClipperLib::IntPoint& point) {
 class TDelaunayClipper {
  public:
   TDelaunayClipper(TFillRule fillRule, TTriangleEmitter& emitter)
-      : fillType_(ClipFillType(fillRule)), emitter_(emitter) {}
+      : fillType_(ClipFillType(fillRule)), emitter_(emitter) {
+    ring_.reserve(32);
+  }
 
   // `contours`: the contour set, or a stand-in that is the same around the triangle.
-  void EmitClipped(const TGridTriangle& triangle, const ClipperLib::Paths& contours) {
+  void EmitClipped(const TGridTriangle& triangle, std::span<const ClipperLib::Path> contours) {
     solution_.assign(1, ClipperLib::Path(triangle.begin(), triangle.end()));
     clipper_.Clear();
     clipper_.StrictlySimple(true);
     clipper_.AddPaths(solution_, ClipperLib::ptSubject, true);
-    clipper_.AddPaths(contours, ClipperLib::ptClip, true);
+    for (const ClipperLib::Path& contour : contours) clipper_.AddPath(contour, ClipperLib::ptClip, true);
     solution_.clear();
     clipper_.Execute(ClipperLib::ctIntersection, solution_, ClipperLib::pftEvenOdd, fillType_);
     pending_.clear();
@@ -205,7 +211,8 @@ void EmitRegionTriangles(TClipStrategy strategy, const TScaledInput& scaled, TFi
       case TTriangleClass::Inside: clipper.EmitWhole(triangle); break;
       case TTriangleClass::Outside: break;
       case TTriangleClass::Crossed:
-        clipper.EmitClipped(triangle, localContours ? localContours->Around(BoxOf(triangle)) : scaled.contours);
+        clipper.EmitClipped(triangle, localContours ? localContours->Around(BoxOf(triangle))
+                                                    : std::span<const ClipperLib::Path>(scaled.contours));
         break;
     }
   }

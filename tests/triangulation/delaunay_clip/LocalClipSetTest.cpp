@@ -58,7 +58,8 @@ int WindingAt(const Paths& paths, cInt x, cInt y) {
 
 void ExpectSameAroundBox(const Paths& contours, const TGridBox& box) {
   TLocalClipSet local(contours);
-  const Paths& standIn = local.Around(box);
+  const auto around = local.Around(box);
+  const Paths standIn(around.begin(), around.end());
   EXPECT_EQ(EdgesMeeting(standIn, box), EdgesMeeting(contours, box));
   for (cInt x = box.minX - 1; x <= box.maxX; x += std::max<cInt>(1, (box.maxX - box.minX) / 7))
     for (cInt y = box.minY - 1; y <= box.maxY; y += std::max<cInt>(1, (box.maxY - box.minY) / 7))
