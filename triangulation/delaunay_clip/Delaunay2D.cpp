@@ -108,19 +108,23 @@ struct TSlot {
   std::int32_t cavityEntry[3];  // while the slot's removal is current: each edge's cavity entry
   std::int32_t removedAt;       // the insertion that last removed the slot
   std::uint32_t visitStamp;     // the conflict search that last looked at the slot
-  std::int32_t farSide;         // one far corner: its side of the finite edge
+  std::int16_t farSide;         // one far corner: its side of the finite edge
+  std::int16_t turn;            // +1 when the corners, in the slot's order, go counter-clockwise
   double cx, cy, squaredRadius;  // three input corners: the circumcircle
 };
 
 constexpr TSlot UnusedSlot{{FreeSlot, FreeSlot, FreeSlot}, {NoNeighbour, NoNeighbour, NoNeighbour},
-                           {NoEntry, NoEntry, NoEntry}, -1, 0, 0, 0.0, 0.0, 0.0};
+                           {NoEntry, NoEntry, NoEntry}, -1, 0, 0, 0, 0.0, 0.0, 0.0};
 
 // An edge of the current cavity's boundary, as the removed slot `owner` saw it.
 struct TCavityEdge {
   std::int32_t first, second;  // corners, in the owner's order
   std::int32_t outside;        // the slot beyond the edge
   std::int32_t owner;
-  std::int32_t ownerEdge;
+  std::int16_t ownerEdge;
+  // The turn of the fan slot (first, second, new point): the new point lies
+  // on the owner's side of the edge, where the owner's third corner is.
+  std::int16_t turn;
 };
 
 // Directions of the far corners, 120 degrees apart. The start angle is
@@ -231,6 +235,7 @@ class TDelaunayState {
     slots_[first].corner[0] = n_;
     slots_[first].corner[1] = n_ + 1;
     slots_[first].corner[2] = n_ + 2;
+    slots_[first].turn = 1;  // the far directions go round counter-clockwise
     liveCount_ = 1;
   }
 
@@ -262,10 +267,11 @@ class TDelaunayState {
     for (const TSlot& slot : slots_) {
       const std::int32_t* c = slot.corner;
       if (c[0] == FreeSlot || c[0] >= n_) continue;
-      const int placed = OrientationSign(points_[c[0]], points_[c[1]], points_[c[2]]);
+      // Against the turn the mesh's structure gives the slot: in a mesh that
+      // numerical trouble has broken, a slot turned over already counts too.
       const TDelaunay2DVector &a = input[c[0]], &b = input[c[1]], &d = input[c[2]];
       const int unmoved = ExactOrientationSign(a.x, a.y, b.x, b.y, d.x, d.y);
-      if (placed * unmoved < 0) return true;
+      if (slot.turn * unmoved < 0) return true;
     }
     return false;
   }
@@ -443,7 +449,9 @@ class TDelaunayState {
     const std::int32_t twin = TwinEntry(s, outside);
     if (twin == NoEntry) {
       slots_[s].cavityEntry[edge] = static_cast<std::int32_t>(cavity_.size());
-      cavity_.push_back({first, second, outside, s, edge});
+      // (c1, c2, c0) and (c0, c1, c2) keep the owner's turn, (c0, c2, c1) flips it.
+      const auto turn = static_cast<std::int16_t>(edge == 1 ? -slots_[s].turn : slots_[s].turn);
+      cavity_.push_back({first, second, outside, s, static_cast<std::int16_t>(edge), turn});
       return;
     }
     const TCavityEdge& cancelled = cavity_[twin];
@@ -474,6 +482,7 @@ class TDelaunayState {
       const std::int32_t s = TakeFreeSlot();
       const std::int32_t a = edge.first, b = edge.second;
       CreateSlot(s, a, b, i);
+      slots_[s].turn = edge.turn;
       LinkAcross(s, edge.outside, a, b);
       LinkSpoke(s, a, 1);  // the spoke (a, i) is opposite corner b
       LinkSpoke(s, b, 0);  // the spoke (b, i) is opposite corner a
@@ -533,7 +542,7 @@ class TDelaunayState {
     if (a < n_)
       SetCircumcircle(slot, points_[a], points_[b], points_[i]);
     else if (b < n_)
-      slot.farSide = FarSide(a - n_, points_[b], points_[i]);
+      slot.farSide = static_cast<std::int16_t>(FarSide(a - n_, points_[b], points_[i]));
   }
 
   bool InConflict(const TSlot& slot, const TWorkPoint& p) const {
