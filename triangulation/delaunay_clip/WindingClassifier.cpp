@@ -104,6 +104,14 @@ TWindingClassifier::TWindingClassifier(const ClipperLib::Paths& contours, TFillR
 
 TWindingClassifier::TEdgeBands::TEdgeBands(const std::vector<TEdge>& edges, const std::vector<std::uint32_t>& members) {
   if (members.empty()) return;
+  // A few edges (as the crossing candidates of a glyph mostly are) are
+  // read through faster than bands are built.
+  if (members.size() <= FewEdges) {
+    count_ = 1;
+    start_ = {0, static_cast<std::uint32_t>(members.size())};
+    edges_ = members;
+    return;
+  }
   cInt top = edges[members[0]].maxY;
   bottom_ = static_cast<double>(edges[members[0]].minY);
   for (std::uint32_t i : members) {

@@ -51,6 +51,7 @@ class TWindingClassifier {
     bool AnyMeeting(double minY, double maxY, TFound found) const;
 
    private:
+    static constexpr std::size_t FewEdges = 12;
     std::size_t BandOf(double y) const;
 
     double bottom_ = 0;
@@ -58,7 +59,7 @@ class TWindingClassifier {
     std::size_t count_ = 0;
     std::vector<std::uint32_t> start_;  // band b holds edges_[start_[b] .. start_[b + 1])
     std::vector<std::uint32_t> edges_;
-    std::vector<std::uint32_t> firstBand_;  // per edge of the whole set
+    std::vector<std::uint32_t> firstBand_;  // per edge of the whole set; unused with one band
   };
 
  private:
