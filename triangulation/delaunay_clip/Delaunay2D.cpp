@@ -39,6 +39,7 @@
 #include "triangulation/delaunay_clip/ExactPredicates.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -377,23 +378,25 @@ class TDelaunayState {
     return true;
   }
 
-  // Conflict sets are a handful of distinct slots in no useful order: each
-  // goes to its rank, found by counting without branches.
+  // Conflict sets are a handful of distinct slots in no useful order. With
+  // a few hundred slots in all (any glyph), they are marked in a bitmap of
+  // the slots and read back in ascending order: no comparisons, whose
+  // branches would be as good as random.
   void SortAscending(std::vector<std::int32_t>& values) {
-    const std::size_t n = values.size();
-    if (n > SmallSort) {
+    const std::size_t words = (slots_.size() + 63) / 64;
+    if (words > BitmapWords) {
       std::sort(values.begin(), values.end());
       return;
     }
-    std::int32_t sorted[SmallSort];
-    for (std::size_t i = 0; i < n; ++i) {
-      std::size_t rank = 0;
-      for (std::size_t j = 0; j < n; ++j) rank += values[j] < values[i];
-      sorted[rank] = values[i];
+    for (std::int32_t v : values) slotBits_[static_cast<std::size_t>(v) >> 6] |= std::uint64_t{1} << (v & 63);
+    std::size_t k = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+      for (std::uint64_t bits = slotBits_[w]; bits != 0; bits &= bits - 1)
+        values[k++] = static_cast<std::int32_t>(64 * w + static_cast<std::size_t>(std::countr_zero(bits)));
+      slotBits_[w] = 0;
     }
-    std::copy(sorted, sorted + n, values.begin());
   }
-  static constexpr std::size_t SmallSort = 32;
+  static constexpr std::size_t BitmapWords = 16;
 
   std::int32_t WalkToConflict(const TWorkPoint& p) const {
     std::int32_t s = lastFan_;
@@ -630,6 +633,7 @@ class TDelaunayState {
   std::int32_t liveCount_ = 0;
   std::vector<TCavityEdge> cavity_;
   std::vector<std::int32_t> conflicts_;  // ascending
+  std::uint64_t slotBits_[BitmapWords] = {};  // all clear between sorts
   std::vector<TSpoke> pendingSpoke_;     // per corner: a fan slot waiting for its spoke twin
   std::size_t spokePairs_ = 0;             // spokes of the current fan linked up so far
   std::uint32_t visit_ = 0;
