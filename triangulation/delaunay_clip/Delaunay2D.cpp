@@ -562,11 +562,12 @@ class TDelaunayState {
     return InCircleSign(a.x, a.y, b.x, b.y, c.x, c.y, p.x, p.y) > 0;
   }
 
+  // Both steps of the test always run (the second cannot turn a failed
+  // first into a pass), so that no branch depends on the point.
   static bool InsideCircle(const TSlot& slot, const TWorkPoint& p) {
-    double t = slot.squaredRadius - (p.x - slot.cx) * (p.x - slot.cx);
-    if (t < 0.0) return false;
-    t -= (p.y - slot.cy) * (p.y - slot.cy);
-    return !(t < 0.0);
+    const double t = slot.squaredRadius - (p.x - slot.cx) * (p.x - slot.cx);
+    const double u = t - (p.y - slot.cy) * (p.y - slot.cy);
+    return !(t < 0.0) & !(u < 0.0);
   }
 
   // Limit of the circle through a, b and a far corner on farSide of ab: the
