@@ -165,8 +165,8 @@ TGridTriangle CornersOf(const TDelaunay2DTriangleIndices& triangle, const TDelau
 }
 
 TGridBox BoxOf(const TGridTriangle& t) {
-  return {std::min({t[0].X, t[1].X, t[2].X}), std::min({t[0].Y, t[1].Y, t[2].Y}), std::max({t[0].X, t[1].X, t[2].X}),
-          std::max({t[0].Y, t[1].Y, t[2].Y})};
+  return {std::min(t[0].X, std::min(t[1].X, t[2].X)), std::min(t[0].Y, std::min(t[1].Y, t[2].Y)),
+          std::max(t[0].X, std::max(t[1].X, t[2].X)), std::max(t[0].Y, std::max(t[1].Y, t[2].Y))};
 }
 
 // Every contour point is a corner of the triangulation, so a contour edge

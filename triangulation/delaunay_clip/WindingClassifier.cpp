@@ -174,10 +174,11 @@ TTriangleClass TWindingClassifier::Classify(const TGridTriangle& corners) const 
   const int orientation = Orientation(t.a, t.b, t.c);
   if (orientation == 0) return TTriangleClass::Outside;
   if (orientation < 0) std::swap(t.b, t.c);
-  t.minX = std::min({t.a.X, t.b.X, t.c.X});
-  t.maxX = std::max({t.a.X, t.b.X, t.c.X});
-  t.minY = std::min({t.a.Y, t.b.Y, t.c.Y});
-  t.maxY = std::max({t.a.Y, t.b.Y, t.c.Y});
+  // Pairwise, so that the compiler picks without branching.
+  t.minX = std::min(t.a.X, std::min(t.b.X, t.c.X));
+  t.maxX = std::max(t.a.X, std::max(t.b.X, t.c.X));
+  t.minY = std::min(t.a.Y, std::min(t.b.Y, t.c.Y));
+  t.maxY = std::max(t.a.Y, std::max(t.b.Y, t.c.Y));
   if (edges_.empty()) return TTriangleClass::Outside;
   const bool crossed = crossingEdges_.AnyMeeting(
       static_cast<double>(t.minY), static_cast<double>(t.maxY), [&](std::uint32_t index) {
