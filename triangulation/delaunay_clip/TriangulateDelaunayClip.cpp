@@ -1,6 +1,8 @@
 // Triangulator B: the Delaunay triangulation of all contour points, each
 // triangle intersected with the contour set by Clipper under the fill rule,
-// each resulting polygon ear-clipped.
+// each resulting polygon ear-clipped (where crossing contours leave a hole
+// or a self-touching ring in a triangle, that triangle's polygons go to the
+// trapezoidal triangulator together instead).
 //
 // Per-call state: the contours scaled to Clipper's integer grid, the same
 // points as Delaunay input, one reused Clipper object.
