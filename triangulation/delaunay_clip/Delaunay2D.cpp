@@ -39,12 +39,14 @@
 #include "triangulation/delaunay_clip/ExactPredicates.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <utility>
+#include <vector>
 
 namespace kelp::delaunay_clip {
 namespace {

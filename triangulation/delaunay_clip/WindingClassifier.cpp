@@ -62,22 +62,6 @@ bool EntersInterior(const TTriangle& t, const IntPoint& u, const IntPoint& v) {
 
 IntPoint Tripled(const IntPoint& p) { return {3 * p.X, 3 * p.Y}; }
 
-}  // namespace
-
-namespace {
-
-std::vector<TWindingClassifier::TEdge> EdgesOf(const ClipperLib::Paths& contours) {
-  std::vector<TWindingClassifier::TEdge> edges;
-  for (const ClipperLib::Path& path : contours)
-    for (std::size_t i = 0; i < path.size(); ++i) {
-      const IntPoint& from = path[i];
-      const IntPoint& to = path[(i + 1) % path.size()];
-      edges.push_back({from, to, std::min(from.X, to.X), std::min(from.Y, to.Y), std::max(from.X, to.X),
-                       std::max(from.Y, to.Y)});
-    }
-  return edges;
-}
-
 std::vector<std::uint32_t> Members(std::size_t edgeCount, const std::vector<bool>& selected) {
   std::vector<std::uint32_t> members;
   members.reserve(selected.empty() ? edgeCount : 0);
@@ -87,6 +71,18 @@ std::vector<std::uint32_t> Members(std::size_t edgeCount, const std::vector<bool
 }
 
 }  // namespace
+
+std::vector<TWindingClassifier::TEdge> TWindingClassifier::EdgesOf(const ClipperLib::Paths& contours) {
+  std::vector<TEdge> edges;
+  for (const ClipperLib::Path& path : contours)
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      const IntPoint& from = path[i];
+      const IntPoint& to = path[(i + 1) % path.size()];
+      edges.push_back({from, to, std::min(from.X, to.X), std::min(from.Y, to.Y), std::max(from.X, to.X),
+                       std::max(from.Y, to.Y)});
+    }
+  return edges;
+}
 
 bool TWindingClassifier::Supports(const ClipperLib::Paths& contours) {
   for (const ClipperLib::Path& path : contours)

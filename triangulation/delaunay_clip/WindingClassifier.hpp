@@ -32,6 +32,7 @@ class TWindingClassifier {
   // A zero-area triangle is Outside: Clipper ignores it as a subject.
   TTriangleClass Classify(const TGridTriangle& triangle) const;
 
+ private:
   struct TEdge {
     ClipperLib::IntPoint from;
     ClipperLib::IntPoint to;
@@ -62,7 +63,7 @@ class TWindingClassifier {
     std::vector<std::uint32_t> firstBand_;  // per edge of the whole set; unused with one band
   };
 
- private:
+  static std::vector<TEdge> EdgesOf(const ClipperLib::Paths& contours);
   int WindingAtCentroid(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
                         const ClipperLib::IntPoint& c) const;
   bool Selects(int winding) const;
