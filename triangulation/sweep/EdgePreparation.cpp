@@ -1,5 +1,6 @@
 // Point store, scanline set and the edge list, from the contours to a set of
 // edges that never cross and each span one band.
+#include "triangulation/sweep/EdgeSequence.hpp"
 #include "triangulation/sweep/SweepInternal.hpp"
 
 #include <algorithm>
@@ -160,6 +161,28 @@ std::size_t EdgeCount(const TTriangulatorState& state) {
 // More passes than a list of this many edges needs with exact arithmetic.
 std::size_t PassLimit(std::size_t edges) { return 2 * edges + 16; }
 
+// The rest of the insertion pass from r on, with the edges before r already
+// in place: the same walk, jumping over the edges that lie clearly above.
+void ResortRestBySequence(TTriangulatorState& state, TSweepEdge* r) {
+  TEdgeSequence sequence(EdgeCount(state));
+  for (TSweepEdge* e = state.FirstEdge; e != r; e = e->next) sequence.InsertAt(sequence.Size(), e);
+  for (; r; r = r->next) {
+    std::size_t end = sequence.Size();
+    std::size_t position = 0;
+    for (;;) {
+      const TEdgeSequence::TFound candidate = sequence.LastNotClearlyAbove(end, r->ymin);
+      if (!candidate.edge) break;
+      if (CompareEdges(*candidate.edge, *r) <= 0) {
+        position = candidate.position + 1;
+        break;
+      }
+      end = candidate.position;
+    }
+    sequence.InsertAt(position, r);
+  }
+  sequence.Relink(state);
+}
+
 }  // namespace
 
 std::int32_t PointHash(double x, double y) {
@@ -285,17 +308,26 @@ void SortEdges(TTriangulatorState& state) {
 }
 
 void ResortEdges(TTriangulatorState& state) {
+  // A few steps per edge is what a nearly ordered list costs; beyond that the
+  // pieces of a split pass lie far from their places.
+  const std::size_t edges = EdgeCount(state);
+  ResortEdges(state, 4 * edges + 1024);
+}
+
+void ResortEdges(TTriangulatorState& state, std::size_t plainSteps) {
+  std::size_t steps = 0;
   TSweepEdge* r = state.FirstEdge ? state.FirstEdge->next : nullptr;
-  while (r) {
+  while (r && steps <= plainSteps) {
     TSweepEdge* following = r->next;
     if (r->prev && CompareEdges(*r->prev, *r) > 0) {
       TSweepEdge* anchor = r->prev;
-      while (anchor && CompareEdges(*anchor, *r) > 0) anchor = anchor->prev;
+      for (; anchor && CompareEdges(*anchor, *r) > 0; anchor = anchor->prev) ++steps;
       UnlinkEdge(state, r);
       LinkAfter(state, anchor, r);
     }
     r = following;
   }
+  if (r) ResortRestBySequence(state, r);
 }
 
 void SplitAtIntersections(TTriangulatorState& state) {

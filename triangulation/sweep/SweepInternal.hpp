@@ -241,6 +241,9 @@ void InsertEdgeNear(TTriangulatorState& state, TSweepEdge* p, TSweepEdge* e);
 void BuildEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input);
 void SortEdges(TTriangulatorState& state);
 void ResortEdges(TTriangulatorState& state);
+// The same pass; after about plainSteps backward steps it goes on through a
+// position tree (the result does not depend on plainSteps).
+void ResortEdges(TTriangulatorState& state, std::size_t plainSteps);
 void SplitAtIntersections(TTriangulatorState& state);
 void SplitAtScanlines(TTriangulatorState& state);
 

@@ -1,8 +1,11 @@
 #include "tests/triangulation/sweep/SweepTestSupport.hpp"
+#include "triangulation/sweep/EdgeSequence.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -171,6 +174,108 @@ TEST(EdgePreparation, SplitPiecesKeepTheDirectionOfTheirEdge) {
     EXPECT_EQ(e.to.y > e.from.y, !vertical) << e;
   }
   EXPECT_EQ(pieces, 16);  // each of the four sides in four bands
+}
+
+// Edges whose keys sit on a few heights and columns, each nudged by less or
+// more than the comparison's tolerance (so that the order is not transitive),
+// with some NaN and infinite keys, in sorted runs that are then cut apart and
+// shuffled, as split passes leave the list.
+void FillScrambledEdges(TTriangulatorState& state, std::mt19937& random) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::uniform_int_distribution<int> level(0, 12), nudge(0, 9), rare(0, 60);
+  auto coordinate = [&](double scale) {
+    switch (rare(random)) {
+      case 0: return nan;
+      case 1: return inf;
+      case 2: return -inf;
+      default: break;
+    }
+    const double base = (level(random) - 6) * scale;
+    const double nudges[] = {0, 0, 0, 1e-13, -1e-13, 6e-13, -6e-13, 1.5e-12, -1.5e-12, 1e-9};
+    return base + nudges[nudge(random)] * std::max(1.0, std::fabs(base));
+  };
+  const double scale = std::uniform_int_distribution<int>(0, 1)(random) ? 1.0 : 1e15;
+  const int count = std::uniform_int_distribution<int>(2, 400)(random);
+  for (int k = 0; k < count; ++k) {
+    TStorePoint* a = GetPoint(state, coordinate(scale), coordinate(scale));
+    TStorePoint* b = GetPoint(state, coordinate(scale), coordinate(scale));
+    NewEdge(state, a, b, true);
+  }
+  SortEdges(state);
+  // Cut the sorted list into runs and put them back in a shuffled order.
+  std::vector<TSweepEdge*> runStarts;
+  for (TSweepEdge* e = state.FirstEdge; e; e = e->next)
+    if (runStarts.empty() || rare(random) < 4) runStarts.push_back(e);
+  std::shuffle(runStarts.begin(), runStarts.end(), random);
+  std::vector<TSweepEdge*> order;
+  for (TSweepEdge* start : runStarts) {
+    order.push_back(start);
+    for (TSweepEdge* e = start->next; e && std::find(runStarts.begin(), runStarts.end(), e) == runStarts.end(); e = e->next)
+      order.push_back(e);
+  }
+  state.FirstEdge = state.LastEdge = nullptr;
+  for (TSweepEdge* e : order) {
+    e->prev = e->next = nullptr;
+    AppendEdge(state, e);
+  }
+}
+
+// The list as the bits of its coordinates, so that NaN compares equal.
+std::vector<std::uint64_t> EdgeBits(const TTriangulatorState& state) {
+  std::vector<std::uint64_t> bits;
+  for (const TSweepEdge* e = state.FirstEdge; e; e = e->next)
+    for (double v : {e->from->x, e->from->y, e->to->x, e->to->y}) bits.push_back(std::bit_cast<std::uint64_t>(v));
+  return bits;
+}
+
+TEST(ResortEdges, JumpingOverEdgesClearlyAboveGivesThePlainInsertionPass) {
+  const std::size_t plain = std::numeric_limits<std::size_t>::max();
+  for (std::uint32_t seed = 0; seed < 300; ++seed) {
+    std::vector<std::vector<std::uint64_t>> results;
+    for (std::size_t steps : {plain, std::size_t{0}, std::size_t{7}, std::size_t{150}}) {
+      std::mt19937 random(seed);
+      TPreparedState s;
+      FillScrambledEdges(s.state, random);
+      ResortEdges(s.state, steps);
+      results.push_back(EdgeBits(s.state));
+      // The list must also be whole in both directions.
+      std::size_t backwards = 0;
+      for (const TSweepEdge* e = s.state.LastEdge; e; e = e->prev) ++backwards;
+      EXPECT_EQ(4 * backwards, results.back().size());
+    }
+    for (std::size_t k = 1; k < results.size(); ++k)
+      ASSERT_EQ(results[k], results[0]) << "seed " << seed << ", variant " << k;
+  }
+}
+
+TEST(ResortEdges, OnlyHeightsBeyondTheToleranceCountAsClearlyAbove) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct TCase {
+    double ymin, height;
+    bool clearlyAbove;
+  };
+  for (const TCase& c : std::vector<TCase>{{1, 0, true},
+                                           {1e-12, 0, false},
+                                           {3e-12, 0, true},
+                                           {1e15 + 500, 1e15, false},
+                                           {1e15 + 2500, 1e15, true},
+                                           {-1e15 + 500, -1e15, false},
+                                           {0, 1, false},
+                                           {inf, 0, true},
+                                           {0, -inf, false},
+                                           {inf, inf, false},
+                                           {nan, 0, false},
+                                           {0, nan, false}}) {
+    EXPECT_EQ(ClearlyAbove(c.ymin, c.height), c.clearlyAbove) << c.ymin << " over " << c.height;
+    if (!c.clearlyAbove) continue;
+    // Whatever the other keys, such an edge compares greater.
+    TPreparedState s;
+    TSweepEdge* high = NewEdge(s.state, GetPoint(s.state, -5, c.ymin), GetPoint(s.state, -7, c.ymin), false);
+    TSweepEdge* low = NewEdge(s.state, GetPoint(s.state, 9, c.height), GetPoint(s.state, 8, c.height), false);
+    EXPECT_EQ(CompareEdges(*high, *low), 1);
+  }
 }
 
 TEST(ScanlineSet, KeepsOneHeightPerExactValueInOrder) {

@@ -1,0 +1,115 @@
+#include "triangulation/sweep/EdgeSequence.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace kelp::sweep {
+
+// ApproxEqual(a, height) uses a tolerance no larger than margin below, and
+// rounding keeps a − height ≥ ymin − height for every a ≥ ymin; so such an a
+// is not ApproxEqual to the height and CompareEdges returns +1 on the first
+// key.
+bool ClearlyAbove(double ymin, double height) {
+  const double margin = Max(std::fabs(height) * Tolerance, Tolerance);
+  return ymin - height > margin;
+}
+
+TEdgeSequence::TEdgeSequence(std::size_t capacity) { nodes_.reserve(capacity); }
+
+std::uint32_t TEdgeSequence::NextPriority() {
+  random_ ^= random_ << 13;
+  random_ ^= random_ >> 17;
+  random_ ^= random_ << 5;
+  return random_;
+}
+
+void TEdgeSequence::Update(std::int32_t t) {
+  TNode& n = nodes_[t];
+  n.size = 1 + SizeOf(n.left) + SizeOf(n.right);
+  n.lowest = n.key;
+  if (n.left >= 0) n.lowest = Min(n.lowest, nodes_[n.left].lowest);
+  if (n.right >= 0) n.lowest = Min(n.lowest, nodes_[n.right].lowest);
+}
+
+void TEdgeSequence::Split(std::int32_t t, std::size_t count, std::int32_t& first, std::int32_t& rest) {
+  if (t < 0) {
+    first = rest = -1;
+    return;
+  }
+  const std::size_t leftSize = SizeOf(nodes_[t].left);
+  if (count <= leftSize) {
+    Split(nodes_[t].left, count, first, nodes_[t].left);
+    rest = t;
+  } else {
+    Split(nodes_[t].right, count - leftSize - 1, nodes_[t].right, rest);
+    first = t;
+  }
+  Update(t);
+}
+
+std::int32_t TEdgeSequence::Merge(std::int32_t a, std::int32_t b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  if (nodes_[a].priority > nodes_[b].priority) {
+    nodes_[a].right = Merge(nodes_[a].right, b);
+    Update(a);
+    return a;
+  }
+  nodes_[b].left = Merge(a, nodes_[b].left);
+  Update(b);
+  return b;
+}
+
+void TEdgeSequence::InsertAt(std::size_t position, TSweepEdge* edge) {
+  const double key = std::isnan(edge->ymin) ? -std::numeric_limits<double>::infinity() : edge->ymin;
+  const auto t = static_cast<std::int32_t>(nodes_.size());
+  nodes_.push_back(TNode{edge, -1, -1, NextPriority(), 1, key, key});
+  std::int32_t first, rest;
+  Split(root_, position, first, rest);
+  root_ = Merge(Merge(first, t), rest);
+}
+
+// A subtree whose lowest key is not clearly above holds an answer at that
+// key, so the descent never backtracks out of a subtree lying wholly before
+// `end`.
+TEdgeSequence::TFound TEdgeSequence::Find(std::int32_t t, std::size_t end, double height) const {
+  if (t < 0 || end == 0 || ClearlyAbove(nodes_[t].lowest, height)) return {0, nullptr};
+  const TNode& n = nodes_[t];
+  const std::size_t leftSize = SizeOf(n.left);
+  if (end > leftSize + 1) {
+    const TFound right = Find(n.right, end - leftSize - 1, height);
+    if (right.edge) return {leftSize + 1 + right.position, right.edge};
+  }
+  if (end > leftSize && !ClearlyAbove(n.key, height)) return {leftSize, n.edge};
+  return Find(n.left, end < leftSize ? end : leftSize, height);
+}
+
+TEdgeSequence::TFound TEdgeSequence::LastNotClearlyAbove(std::size_t end, double height) const {
+  return Find(root_, end, height);
+}
+
+void TEdgeSequence::Relink(TTriangulatorState& state) const {
+  TSweepEdge* last = nullptr;
+  std::vector<std::int32_t> path;
+  std::int32_t t = root_;
+  while (t >= 0 || !path.empty()) {
+    for (; t >= 0; t = nodes_[t].left) path.push_back(t);
+    t = path.back();
+    path.pop_back();
+    TSweepEdge* e = nodes_[t].edge;
+    e->prev = last;
+    if (last)
+      last->next = e;
+    else
+      state.FirstEdge = e;
+    last = e;
+    t = nodes_[t].right;
+  }
+  if (last)
+    last->next = nullptr;
+  else
+    state.FirstEdge = nullptr;
+  state.LastEdge = last;
+}
+
+}  // namespace kelp::sweep
