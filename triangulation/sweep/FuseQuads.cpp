@@ -439,19 +439,18 @@ TRingPolygonList* UnionRings(TTriangulatorState& state, TRingPolygon& A, TRingPo
 namespace {
 
 // Apart: no edge of the growing polygon comes near the other ring.
-enum class TFuseOutcome { Fused, Apart, Refused };
+// WithoutArea: the other ring has no area, so no polygon ever takes it.
+enum class TFuseOutcome { Fused, Apart, WithoutArea, Refused };
 
 TFuseOutcome FuseWith(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& other) {
   if (!current->first || !other.first) return TFuseOutcome::Refused;
   // The other ring is one trapezoid, so whether it has area is settled on
   // four corners; every test after it is a pass over the growing polygon.
-  // Slivers can crowd a neighbourhood and are asked again after every
-  // union, so they go first.
   TRingPolygon* B = CopyRing(state, other);
   RemoveDuplicateVertices(state, *B);
   if (HasNoArea(*B)) {
     FreeRingPolygon(state, B);
-    return TFuseOutcome::Refused;
+    return TFuseOutcome::WithoutArea;
   }
   if (!AnyEdgeNearBox(*current, BoxOf(other))) {
     FreeRingPolygon(state, B);
@@ -502,6 +501,9 @@ TRingPolygonList* FuseQuads(TTriangulatorState& state) {
       AppendVertex(*q->ring, NewRingVertex(state, corner->x, corner->y));
   }
   TBoxTree& tree = *state.QuadTree;
+  // Slivers crowd the neighbourhoods of inputs with many crossings and would
+  // be asked again after every union; they are asked once.
+  std::unordered_set<const TQuad*> withoutArea;
   while (TQuad* seed = state.FirstQuad) {
     TBox reach{seed->minx, seed->miny, seed->maxx, seed->maxy};
     TRingPolygon* current = seed->ring;
@@ -513,9 +515,10 @@ TRingPolygonList* FuseQuads(TTriangulatorState& state) {
       TQuad* absorbed = nullptr;
       TreeQuery(tree, reach, [&](std::int32_t leaf) {
         auto* other = static_cast<TQuad*>(tree.nodes[leaf].payload);
-        if (apart.contains(other)) return false;
+        if (apart.contains(other) || withoutArea.contains(other)) return false;
         const TFuseOutcome outcome = FuseWith(state, current, *other->ring);
         if (outcome == TFuseOutcome::Apart) apart.insert(other);
+        if (outcome == TFuseOutcome::WithoutArea) withoutArea.insert(other);
         if (outcome != TFuseOutcome::Fused) return false;
         absorbed = other;
         reach = Union(reach, tree.nodes[leaf].box);
