@@ -115,6 +115,18 @@ bool Overlaps(const TBox& a, const TBox& b) {
   return a.maxx >= b.minx && a.minx <= b.maxx && a.maxy >= b.miny && a.miny <= b.maxy;
 }
 
+bool TreeRoute(const TBoxTree& tree, std::int32_t leaf, const TBox& query, std::string& route) {
+  route.clear();
+  for (std::int32_t i = leaf; i != -1; i = tree.nodes[i].parent) {
+    if (!Overlaps(tree.nodes[i].box, query)) return false;
+    const std::int32_t parent = tree.nodes[i].parent;
+    // A query takes child2 before child1.
+    if (parent != -1) route.push_back(tree.nodes[parent].child2 == i ? 'a' : 'b');
+  }
+  std::reverse(route.begin(), route.end());
+  return true;
+}
+
 TBoxTree::TBoxTree() : nodes(InitialCapacity), stack(InitialCapacity) { ChainFreeNodes(*this, 0); }
 
 std::int32_t TreeNewNode(TBoxTree& tree) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kelp::sweep {
@@ -56,6 +57,11 @@ void TreeRemove(TBoxTree& tree, std::int32_t leaf);
 // can be rewritten and the leaf attached again under the same index.
 void TreeDetach(TBoxTree& tree, std::int32_t leaf);
 void TreeAttach(TBoxTree& tree, std::int32_t leaf);
+
+// The way a TreeQuery with this box goes down to the leaf, one letter per
+// level; routes compare in the order the query meets their leaves. False
+// when the query never reaches the leaf.
+bool TreeRoute(const TBoxTree& tree, std::int32_t leaf, const TBox& query, std::string& route);
 
 std::int32_t TreeNewNode(TBoxTree& tree);
 void TreeFreeNode(TBoxTree& tree, std::int32_t i);

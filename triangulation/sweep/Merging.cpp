@@ -1,9 +1,14 @@
 // Joins trapezoids that continue each other straight across a whole side,
 // and triangle pairs whose union is a triangle.
+#include "triangulation/sweep/MergeCandidates.hpp"
 #include "triangulation/sweep/SweepInternal.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace kelp::sweep {
 namespace {
@@ -20,8 +25,10 @@ bool Straight(const TStorePoint* p, const TStorePoint* q, const TStorePoint* r, 
 // Everything the two merge walks differ in.
 struct TQuadRecords {
   using TRecord = TQuad;
+  static constexpr std::size_t Corners = 4;
   static TRecord* First(TTriangulatorState& s) { return s.FirstQuad; }
   static TBoxTree& Tree(TTriangulatorState& s) { return *s.QuadTree; }
+  static std::array<const TStorePoint*, 4> CornersOf(const TRecord& r) { return {r.P0, r.P1, r.P2, r.P3}; }
   static bool TryMerge(TRecord& a, const TRecord& b) { return TryMergeQuads(a, b); }
   static void Free(TTriangulatorState& s, TRecord* r) { FreeQuad(s, r); }
   static void UpdateBounds(TRecord& r) { UpdateQuadBounds(r); }
@@ -29,28 +36,58 @@ struct TQuadRecords {
 
 struct TTriangleRecords {
   using TRecord = TTriangleNode;
+  static constexpr std::size_t Corners = 3;
   static TRecord* First(TTriangulatorState& s) { return s.FirstTriangle; }
   static TBoxTree& Tree(TTriangulatorState& s) { return *s.TriangleTree; }
+  static std::array<const TStorePoint*, 3> CornersOf(const TRecord& r) { return {r.P0, r.P1, r.P2}; }
   static bool TryMerge(TRecord& a, const TRecord& b) { return TryMergeTriangles(a, b); }
   static void Free(TTriangulatorState& s, TRecord* r) { FreeTriangleNode(s, r); }
   static void UpdateBounds(TRecord& r) { UpdateTriangleBounds(r); }
 };
 
-// Absorbs into A every record its box tree offers that A can take, querying
-// afresh after each merge since A's box has grown.
 template <class TRecords>
-void AbsorbNeighbours(TTriangulatorState& state, typename TRecords::TRecord* A) {
+using TCandidatesFor = TMergeCandidates<typename TRecords::TRecord, TRecords::Corners>;
+
+struct TCandidate {
+  std::string route;
+  std::size_t index;
+};
+
+// The record among those sharing two of A's corners that a query of the box
+// tree with A's box would meet first and A can take; the others it would
+// meet could not merge with A anyway.
+template <class TRecords>
+std::optional<std::size_t> FindAbsorbable(TTriangulatorState& state, TCandidatesFor<TRecords>& candidates,
+                                          std::size_t a, std::vector<TCandidate>& met) {
+  using TRecord = typename TRecords::TRecord;
+  TRecord& A = *candidates.Record(a);
+  const TBoxTree& tree = TRecords::Tree(state);
+  const TBox query{A.minx, A.miny, A.maxx, A.maxy};
+  std::size_t count = 0;
+  for (std::size_t b : candidates.SharingTwoCorners(a)) {
+    if (count == met.size()) met.emplace_back();
+    if (!TreeRoute(tree, candidates.Record(b)->proxy, query, met[count].route)) continue;
+    met[count++].index = b;
+  }
+  std::sort(met.begin(), met.begin() + static_cast<std::ptrdiff_t>(count),
+            [](const TCandidate& x, const TCandidate& y) { return x.route < y.route; });
+  for (std::size_t k = 0; k < count; ++k)
+    if (TRecords::TryMerge(A, *candidates.Record(met[k].index))) return met[k].index;
+  return std::nullopt;
+}
+
+// Absorbs into A every record it can take, the one the box tree offers first
+// each time, asking afresh after each merge since A's box has grown.
+template <class TRecords>
+void AbsorbNeighbours(TTriangulatorState& state, TCandidatesFor<TRecords>& candidates, std::size_t a,
+                      std::vector<TCandidate>& met) {
   using TRecord = typename TRecords::TRecord;
   TBoxTree& tree = TRecords::Tree(state);
-  for (;;) {
-    TRecord* absorbed = nullptr;
-    TreeQuery(tree, TBox{A->minx, A->miny, A->maxx, A->maxy}, [&](std::int32_t leaf) {
-      auto* B = static_cast<TRecord*>(tree.nodes[leaf].payload);
-      if (B == A || !TRecords::TryMerge(*A, *B)) return false;
-      absorbed = B;
-      return true;
-    });
-    if (!absorbed) return;
+  TRecord* A = candidates.Record(a);
+  while (const std::optional<std::size_t> b = FindAbsorbable<TRecords>(state, candidates, a, met)) {
+    TRecord* absorbed = candidates.Record(*b);
+    candidates.Absorbed(*b);
+    candidates.CornersChanged(a);
     TreeRemove(tree, absorbed->proxy);
     TRecords::Free(state, absorbed);
     TRecords::UpdateBounds(*A);
@@ -62,7 +99,10 @@ void AbsorbNeighbours(TTriangulatorState& state, typename TRecords::TRecord* A) 
 
 template <class TRecords>
 void MergeRecords(TTriangulatorState& state) {
-  for (auto* A = TRecords::First(state); A; A = A->next) AbsorbNeighbours<TRecords>(state, A);
+  TCandidatesFor<TRecords> candidates(TRecords::First(state), &TRecords::CornersOf);
+  std::vector<TCandidate> met;
+  for (std::size_t a = 0; a < candidates.Count(); ++a)
+    if (candidates.Record(a)) AbsorbNeighbours<TRecords>(state, candidates, a, met);
 }
 
 struct TTriangleContact {

@@ -1,4 +1,10 @@
 #include "tests/triangulation/sweep/SweepTestSupport.hpp"
+#include "triangulation/sweep/MergeCandidates.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -166,6 +172,132 @@ TEST(MergeTriangleNodes, ChainOfThreeFusesIntoOne) {
   MergeTriangleNodes(s.state);
   ASSERT_EQ(s.state.FirstTriangle, s.state.LastTriangle);
   EXPECT_EQ(View(s.state.FirstTriangle), (TriangleView{{0, 0}, {4, 0}, {1, 1}}));
+}
+
+// The merge walk without the corner index: every record the box tree offers
+// near A, in the tree's order, until A takes one.
+template <class TRecord>
+void PlainMergeWalk(TTriangulatorState& state, TRecord* first, TBoxTree& tree, bool (*tryMerge)(TRecord&, const TRecord&),
+                    void (*freeRecord)(TTriangulatorState&, TRecord*), void (*updateBounds)(TRecord&)) {
+  for (TRecord* A = first; A; A = A->next) {
+    for (;;) {
+      TRecord* absorbed = nullptr;
+      TreeQuery(tree, TBox{A->minx, A->miny, A->maxx, A->maxy}, [&](std::int32_t leaf) {
+        auto* B = static_cast<TRecord*>(tree.nodes[leaf].payload);
+        if (B == A || !tryMerge(*A, *B)) return false;
+        absorbed = B;
+        return true;
+      });
+      if (!absorbed) break;
+      TreeRemove(tree, absorbed->proxy);
+      freeRecord(state, absorbed);
+      updateBounds(*A);
+      TreeDetach(tree, A->proxy);
+      tree.nodes[A->proxy].box = {A->minx - 1, A->miny - 1, A->maxx + 1, A->maxy + 1};
+      TreeAttach(tree, A->proxy);
+    }
+  }
+}
+
+// Crossing contours on a small grid, so that many corners and sides line up,
+// at a plain scale or far out where the tolerance spans many units.
+TKelpTriangulationPolygons CrossingGridContours(std::mt19937& random) {
+  const double scale = std::uniform_int_distribution<int>(0, 2)(random) == 0 ? 1e15 : 1;
+  std::uniform_int_distribution<int> grid(0, 8), size(3, 12), contours(1, 3);
+  TKelpTriangulationPolygons input(contours(random));
+  for (auto& contour : input) {
+    contour.resize(size(random));
+    for (auto& p : contour) p = {grid(random) * scale + (scale > 1 ? grid(random) * 100.0 : 0), grid(random) * scale};
+  }
+  return input;
+}
+
+std::vector<std::uint64_t> QuadBits(const TTriangulatorState& state) {
+  std::vector<std::uint64_t> bits;
+  for (const TQuad* q = state.FirstQuad; q; q = q->next)
+    for (const TStorePoint* p : {q->P0, q->P1, q->P2, q->P3})
+      for (double v : {p->x, p->y}) bits.push_back(std::bit_cast<std::uint64_t>(v));
+  return bits;
+}
+
+std::vector<std::uint64_t> TriangleBits(const TTriangulatorState& state) {
+  std::vector<std::uint64_t> bits;
+  for (const TTriangleNode* t = state.FirstTriangle; t; t = t->next)
+    for (const TStorePoint* p : {t->P0, t->P1, t->P2})
+      for (double v : {p->x, p->y}) bits.push_back(std::bit_cast<std::uint64_t>(v));
+  return bits;
+}
+
+struct MergedRecords {
+  std::vector<std::uint64_t> quads, triangles;
+};
+
+MergedRecords MergeBoth(const TKelpTriangulationPolygons& input, TFillRule rule, bool plain) {
+  TPreparedState s(rule, TTrapezoidMode::MergeThenSplitThenFuse);
+  s.PrepareEdges(input);
+  SweepSlabs(s.state);
+  if (plain)
+    PlainMergeWalk<TQuad>(s.state, s.state.FirstQuad, *s.state.QuadTree, TryMergeQuads, FreeQuad, UpdateQuadBounds);
+  else
+    MergeQuads(s.state);
+  MergedRecords merged{QuadBits(s.state), {}};
+  SplitQuads(s.state);
+  if (plain)
+    PlainMergeWalk<TTriangleNode>(s.state, s.state.FirstTriangle, *s.state.TriangleTree, TryMergeTriangles,
+                                  FreeTriangleNode, UpdateTriangleBounds);
+  else
+    MergeTriangleNodes(s.state);
+  merged.triangles = TriangleBits(s.state);
+  return merged;
+}
+
+TEST(MergeWalk, RecordsSharingTwoCornersInTreeOrderMergeAsThePlainQueryDoes) {
+  std::size_t merges = 0;
+  for (std::uint32_t seed = 0; seed < 400; ++seed) {
+    std::mt19937 random(seed);
+    const TKelpTriangulationPolygons input = CrossingGridContours(random);
+    const TFillRule rule = static_cast<TFillRule>(seed % 4);
+    const MergedRecords plain = MergeBoth(input, rule, true);
+    const MergedRecords indexed = MergeBoth(input, rule, false);
+    ASSERT_EQ(indexed.quads, plain.quads) << "seed " << seed;
+    ASSERT_EQ(indexed.triangles, plain.triangles) << "seed " << seed;
+    TPreparedState unmerged(rule, TTrapezoidMode::MergeThenSplitThenFuse);
+    unmerged.PrepareEdges(input);
+    SweepSlabs(unmerged.state);
+    merges += QuadBits(unmerged.state).size() - plain.quads.size();
+  }
+  EXPECT_GT(merges, 1000u) << "the inputs must give the walk something to merge";
+}
+
+TEST(MergeWalk, TwinsAreExactlyThePointsSamePointTakesForEqual) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (std::uint32_t seed = 0; seed < 50; ++seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> base(-3, 3), nudge(-6, 6), rare(0, 40);
+    const double scale = seed % 2 ? 1e15 : 1;
+    auto coordinate = [&] {
+      if (rare(random) == 0) return rare(random) % 2 ? nan : inf;
+      const double b = base(random) * scale;
+      return b + nudge(random) * 3e-13 * std::max(1.0, std::fabs(b));
+    };
+    TPreparedState s;
+    std::vector<const TStorePoint*> points;
+    for (int k = 0; k < 200; ++k) points.push_back(GetPoint(s.state, coordinate(), coordinate()));
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    auto twins = FindTwins(points);
+    std::size_t pairs = 0;
+    for (std::uint32_t i = 0; i < points.size(); ++i) {
+      std::vector<std::uint32_t> expected;
+      for (std::uint32_t j = 0; j < points.size(); ++j)
+        if (j != i && SamePoint(*points[i], *points[j])) expected.push_back(j);
+      std::sort(twins[i].begin(), twins[i].end());
+      EXPECT_EQ(twins[i], expected) << "seed " << seed << ", point " << i;
+      pairs += expected.size();
+    }
+    EXPECT_GT(pairs, 0u);
+  }
 }
 
 }  // namespace

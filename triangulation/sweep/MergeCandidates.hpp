@@ -1,0 +1,121 @@
+// The records a trapezoid or triangle can merge with: a merge needs two of
+// its corners matched (SamePoint) by corners of the other record. The merge
+// walk asks the box tree for every record near the growing one; in inputs
+// with many crossings hundreds of slivers fan out of one point and overlap
+// every box, so nearly all of them are asked and refused. This index names
+// the few records that match two corners; the walk tries them in the order
+// the box tree would have met them.
+//
+// Corners only ever move to corners that other records already had, so the
+// points seen at the start are all there is. Distinct points closer than the
+// tolerance of ApproxEqual are twins and match each other.
+#pragma once
+
+#include "triangulation/sweep/SweepInternal.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kelp::sweep {
+
+// For each point, the other points SamePoint takes for it.
+std::vector<std::vector<std::uint32_t>> FindTwins(const std::vector<const TStorePoint*>& points);
+
+template <class TRecord, std::size_t N>
+class TMergeCandidates {
+ public:
+  using TCorners = std::array<const TStorePoint*, N>;
+  using TCornersOf = TCorners (*)(const TRecord&);
+
+  // Takes the records of a list, in list order.
+  TMergeCandidates(TRecord* first, TCornersOf cornersOf) : cornersOf_(cornersOf) {
+    for (TRecord* r = first; r; r = r->next) records_.push_back(r);
+    for (const TRecord* r : records_)
+      for (const TStorePoint* p : cornersOf_(*r)) points_.push_back(p);
+    std::sort(points_.begin(), points_.end());
+    points_.erase(std::unique(points_.begin(), points_.end()), points_.end());
+    holders_.resize(points_.size());
+    for (std::size_t i = 0; i < records_.size(); ++i) CornersChanged(i);
+    twins_ = FindTwins(points_);
+    seen_.assign(records_.size(), 0);
+  }
+
+  std::size_t Count() const { return records_.size(); }
+  // Null once the record has been absorbed.
+  TRecord* Record(std::size_t i) const { return records_[i]; }
+  void Absorbed(std::size_t i) { records_[i] = nullptr; }
+
+  // Files record i under its corners as they are now; its old filings stay
+  // and are weeded out when asked.
+  void CornersChanged(std::size_t i) {
+    for (const TStorePoint* p : cornersOf_(*records_[i])) holders_[PointId(p)].push_back(static_cast<std::uint32_t>(i));
+  }
+
+  // The live records other than i that match at least two of i's corners,
+  // in no particular order.
+  const std::vector<std::size_t>& SharingTwoCorners(std::size_t i) {
+    found_.clear();
+    NextStamp();
+    const TCorners a = cornersOf_(*records_[i]);
+    // A record matching two corners is filed under at least one of any N-1
+    // of them, so the corner with the most filings is left out.
+    std::array<std::size_t, N> filings{};
+    for (std::size_t k = 0; k < N; ++k) filings[k] = Filings(a[k]);
+    const std::size_t skipped = std::max_element(filings.begin(), filings.end()) - filings.begin();
+    for (std::size_t k = 0; k < N; ++k) {
+      if (k == skipped) continue;
+      const std::uint32_t id = PointId(a[k]);
+      Collect(i, a, holders_[id]);
+      for (std::uint32_t twin : twins_[id]) Collect(i, a, holders_[twin]);
+    }
+    return found_;
+  }
+
+ private:
+  std::uint32_t PointId(const TStorePoint* p) const {
+    return static_cast<std::uint32_t>(std::lower_bound(points_.begin(), points_.end(), p) - points_.begin());
+  }
+
+  std::size_t Filings(const TStorePoint* p) const {
+    const std::uint32_t id = PointId(p);
+    std::size_t n = holders_[id].size();
+    for (std::uint32_t twin : twins_[id]) n += holders_[twin].size();
+    return n;
+  }
+
+  void NextStamp() {
+    if (++stamp_ != 0) return;
+    std::fill(seen_.begin(), seen_.end(), 0);
+    stamp_ = 1;
+  }
+
+  void Collect(std::size_t i, const TCorners& a, const std::vector<std::uint32_t>& holders) {
+    for (std::uint32_t j : holders) {
+      if (j == i || !records_[j] || seen_[j] == stamp_) continue;
+      seen_[j] = stamp_;
+      if (MatchedCorners(a, cornersOf_(*records_[j])) >= 2) found_.push_back(j);
+    }
+  }
+
+  static std::size_t MatchedCorners(const TCorners& a, const TCorners& b) {
+    std::size_t matched = 0;
+    for (const TStorePoint* p : a)
+      matched += std::any_of(b.begin(), b.end(), [p](const TStorePoint* q) { return SamePoint(*p, *q); });
+    return matched;
+  }
+
+  TCornersOf cornersOf_;
+  std::vector<TRecord*> records_;
+  std::vector<const TStorePoint*> points_;           // by address
+  std::vector<std::vector<std::uint32_t>> holders_;  // per point: records filed under it
+  std::vector<std::vector<std::uint32_t>> twins_;
+  std::vector<std::uint32_t> seen_;
+  std::uint32_t stamp_ = 0;
+  std::vector<std::size_t> found_;
+};
+
+}  // namespace kelp::sweep
