@@ -4,6 +4,7 @@
 #include "triangulation/sweep/SweepInternal.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 namespace kelp::sweep {
@@ -232,13 +233,6 @@ void UpdateEdgeBounds(TSweepEdge& e) {
   e.ymax = Max(e.to->y, e.from->y);
 }
 
-int CompareEdges(const TSweepEdge& a, const TSweepEdge& b) {
-  if (!ApproxEqual(a.ymin, b.ymin)) return Sign(a.ymin - b.ymin);
-  if (!ApproxEqual(a.xmin, b.xmin)) return Sign(a.xmin - b.xmin);
-  if (!ApproxEqual(a.xmax, b.xmax)) return Sign(a.xmax - b.xmax);
-  return Sign(a.ymax - b.ymax);
-}
-
 void AppendEdge(TTriangulatorState& state, TSweepEdge* e) { LinkAfter(state, state.LastEdge, e); }
 
 void InsertEdgeNear(TTriangulatorState& state, TSweepEdge* p, TSweepEdge* e) {
@@ -308,10 +302,11 @@ void SortEdges(TTriangulatorState& state) {
 }
 
 void ResortEdges(TTriangulatorState& state) {
-  // A few steps per edge is what a nearly ordered list costs; beyond that the
-  // pieces of a split pass lie far from their places.
+  // A step of the walk costs a comparison, an insertion into the tree some
+  // dozens per level: the walk goes on as long as it has cost less than the
+  // tree would for the whole list.
   const std::size_t edges = EdgeCount(state);
-  ResortEdges(state, 4 * edges + 1024);
+  ResortEdges(state, 8 * edges * static_cast<std::size_t>(std::bit_width(edges)) + 1024);
 }
 
 void ResortEdges(TTriangulatorState& state, std::size_t plainSteps) {

@@ -235,7 +235,14 @@ void AddScanline(TTriangulatorState& state, double y);
 // Edge list.
 TSweepEdge* NewEdge(TTriangulatorState& state, TStorePoint* from, TStorePoint* to, bool linked);
 void UpdateEdgeBounds(TSweepEdge& e);
-int CompareEdges(const TSweepEdge& a, const TSweepEdge& b);
+// Lower height, then left to right; inline, as the re-sort and the merge sort
+// spend most of their time in it.
+inline int CompareEdges(const TSweepEdge& a, const TSweepEdge& b) {
+  if (!ApproxEqual(a.ymin, b.ymin)) return Sign(a.ymin - b.ymin);
+  if (!ApproxEqual(a.xmin, b.xmin)) return Sign(a.xmin - b.xmin);
+  if (!ApproxEqual(a.xmax, b.xmax)) return Sign(a.xmax - b.xmax);
+  return Sign(a.ymax - b.ymax);
+}
 void AppendEdge(TTriangulatorState& state, TSweepEdge* e);
 void InsertEdgeNear(TTriangulatorState& state, TSweepEdge* p, TSweepEdge* e);
 void BuildEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input);
@@ -267,6 +274,11 @@ bool TryMergeQuads(TQuad& A, const TQuad& B);
 bool TryMergeTriangles(TTriangleNode& A, const TTriangleNode& B);
 void MergeQuads(TTriangulatorState& state);
 void MergeTriangleNodes(TTriangulatorState& state);
+// The same walks; after plainQueryLimit refusals of the box query (at once
+// for 0) they look among the records sharing two corners (the result does
+// not depend on the limit).
+void MergeQuads(TTriangulatorState& state, std::size_t plainQueryLimit);
+void MergeTriangleNodes(TTriangulatorState& state, std::size_t plainQueryLimit);
 void EmitTriangleNodes(TTriangulatorState& state);
 
 // Ring polygons (modes 3 and 4).
