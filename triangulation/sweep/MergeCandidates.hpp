@@ -31,28 +31,31 @@ class TMergeCandidates {
   using TCorners = std::array<const TStorePoint*, N>;
   using TCornersOf = TCorners (*)(const TRecord&);
 
-  // Takes the records of a list, in list order.
+  // Takes the records of a list; each is a leaf of the box tree (its proxy).
   TMergeCandidates(TRecord* first, TCornersOf cornersOf) : cornersOf_(cornersOf) {
-    for (TRecord* r = first; r; r = r->next) records_.push_back(r);
-    for (const TRecord* r : records_)
-      for (const TStorePoint* p : cornersOf_(*r)) points_.push_back(p);
-    std::sort(points_.begin(), points_.end());
-    points_.erase(std::unique(points_.begin(), points_.end()), points_.end());
-    holders_.resize(points_.size());
-    for (std::size_t i = 0; i < records_.size(); ++i) CornersChanged(i);
-    twins_ = FindTwins(points_);
-    seen_.assign(records_.size(), 0);
+    for (TRecord* r = first; r; r = r->next) {
+      const auto leaf = static_cast<std::size_t>(r->proxy);
+      if (leaf >= recordAtLeaf_.size()) recordAtLeaf_.resize(2 * leaf + 16);
+      recordAtLeaf_[leaf] = static_cast<std::uint32_t>(records_.size());
+      records_.push_back(r);
+    }
+    FileEveryRecord();
   }
 
-  std::size_t Count() const { return records_.size(); }
   // Null once the record has been absorbed.
   TRecord* Record(std::size_t i) const { return records_[i]; }
+  std::size_t IndexOf(const TRecord& r) const { return recordAtLeaf_[static_cast<std::size_t>(r.proxy)]; }
   void Absorbed(std::size_t i) { records_[i] = nullptr; }
 
   // Files record i under its corners as they are now; its old filings stay
   // and are weeded out when asked.
   void CornersChanged(std::size_t i) {
-    for (const TStorePoint* p : cornersOf_(*records_[i])) holders_[PointId(p)].push_back(static_cast<std::uint32_t>(i));
+    for (const TStorePoint* p : cornersOf_(*records_[i])) {
+      const std::uint32_t id = PointId(p);
+      filings_.push_back({static_cast<std::uint32_t>(i), firstFiling_[id]});
+      firstFiling_[id] = static_cast<std::uint32_t>(filings_.size() - 1);
+      ++filingCount_[id];
+    }
   }
 
   // The live records other than i that match at least two of i's corners,
@@ -69,21 +72,33 @@ class TMergeCandidates {
     for (std::size_t k = 0; k < N; ++k) {
       if (k == skipped) continue;
       const std::uint32_t id = PointId(a[k]);
-      Collect(i, a, holders_[id]);
-      for (std::uint32_t twin : twins_[id]) Collect(i, a, holders_[twin]);
+      Collect(i, a, id);
+      for (std::uint32_t twin : twins_[id]) Collect(i, a, twin);
     }
     return found_;
   }
 
  private:
+  void FileEveryRecord() {
+    for (const TRecord* r : records_)
+      for (const TStorePoint* p : cornersOf_(*r)) points_.push_back(p);
+    std::sort(points_.begin(), points_.end());
+    points_.erase(std::unique(points_.begin(), points_.end()), points_.end());
+    firstFiling_.assign(points_.size(), NoFiling);
+    filingCount_.assign(points_.size(), 0);
+    for (std::size_t i = 0; i < records_.size(); ++i) CornersChanged(i);
+    twins_ = FindTwins(points_);
+    seen_.assign(records_.size(), 0);
+  }
+
   std::uint32_t PointId(const TStorePoint* p) const {
     return static_cast<std::uint32_t>(std::lower_bound(points_.begin(), points_.end(), p) - points_.begin());
   }
 
   std::size_t Filings(const TStorePoint* p) const {
     const std::uint32_t id = PointId(p);
-    std::size_t n = holders_[id].size();
-    for (std::uint32_t twin : twins_[id]) n += holders_[twin].size();
+    std::size_t n = filingCount_[id];
+    for (std::uint32_t twin : twins_[id]) n += filingCount_[twin];
     return n;
   }
 
@@ -93,8 +108,9 @@ class TMergeCandidates {
     stamp_ = 1;
   }
 
-  void Collect(std::size_t i, const TCorners& a, const std::vector<std::uint32_t>& holders) {
-    for (std::uint32_t j : holders) {
+  void Collect(std::size_t i, const TCorners& a, std::uint32_t point) {
+    for (std::uint32_t f = firstFiling_[point]; f != NoFiling; f = filings_[f].next) {
+      const std::uint32_t j = filings_[f].record;
       if (j == i || !records_[j] || seen_[j] == stamp_) continue;
       seen_[j] = stamp_;
       if (MatchedCorners(a, cornersOf_(*records_[j])) >= 2) found_.push_back(j);
@@ -108,10 +124,20 @@ class TMergeCandidates {
     return matched;
   }
 
+  // Filings of one point are chained from the newest.
+  struct TFiling {
+    std::uint32_t record;
+    std::uint32_t next;
+  };
+  static constexpr std::uint32_t NoFiling = 0xffffffffu;
+
   TCornersOf cornersOf_;
   std::vector<TRecord*> records_;
-  std::vector<const TStorePoint*> points_;           // by address
-  std::vector<std::vector<std::uint32_t>> holders_;  // per point: records filed under it
+  std::vector<std::uint32_t> recordAtLeaf_;
+  std::vector<const TStorePoint*> points_;  // by address
+  std::vector<TFiling> filings_;
+  std::vector<std::uint32_t> firstFiling_;  // per point
+  std::vector<std::uint32_t> filingCount_;  // per point
   std::vector<std::vector<std::uint32_t>> twins_;
   std::vector<std::uint32_t> seen_;
   std::uint32_t stamp_ = 0;

@@ -53,12 +53,35 @@ struct TCandidate {
   std::size_t index;
 };
 
-// The record among those sharing two of A's corners that a query of the box
-// tree with A's box would meet first and A can take; the others it would
-// meet could not merge with A anyway.
+// The first record the box query with A's box offers that A can take; gives
+// up without an answer after `limit` refusals.
 template <class TRecords>
-std::optional<std::size_t> FindAbsorbable(TTriangulatorState& state, TCandidatesFor<TRecords>& candidates,
-                                          std::size_t a, std::vector<TCandidate>& met) {
+typename TRecords::TRecord* FirstTakenByPlainQuery(TTriangulatorState& state, typename TRecords::TRecord& A,
+                                                   std::size_t limit, bool& gaveUp) {
+  using TRecord = typename TRecords::TRecord;
+  TBoxTree& tree = TRecords::Tree(state);
+  TRecord* taken = nullptr;
+  std::size_t refused = 0;
+  gaveUp = limit == 0;
+  if (gaveUp) return nullptr;
+  TreeQuery(tree, TBox{A.minx, A.miny, A.maxx, A.maxy}, [&](std::int32_t leaf) {
+    auto* B = static_cast<TRecord*>(tree.nodes[leaf].payload);
+    if (B == &A || !TRecords::TryMerge(A, *B)) {
+      gaveUp = ++refused == limit;
+      return gaveUp;
+    }
+    taken = B;
+    return true;
+  });
+  return taken;
+}
+
+// The same answer from the records sharing two of A's corners, tried in the
+// order the box query would meet them; the others it would meet could not
+// merge with A anyway.
+template <class TRecords>
+typename TRecords::TRecord* FirstTakenAmongCandidates(TTriangulatorState& state, TCandidatesFor<TRecords>& candidates,
+                                                      std::size_t a, std::vector<TCandidate>& met) {
   using TRecord = typename TRecords::TRecord;
   TRecord& A = *candidates.Record(a);
   const TBoxTree& tree = TRecords::Tree(state);
@@ -71,38 +94,48 @@ std::optional<std::size_t> FindAbsorbable(TTriangulatorState& state, TCandidates
   }
   std::sort(met.begin(), met.begin() + static_cast<std::ptrdiff_t>(count),
             [](const TCandidate& x, const TCandidate& y) { return x.route < y.route; });
-  for (std::size_t k = 0; k < count; ++k)
-    if (TRecords::TryMerge(A, *candidates.Record(met[k].index))) return met[k].index;
-  return std::nullopt;
+  for (std::size_t k = 0; k < count; ++k) {
+    TRecord* B = candidates.Record(met[k].index);
+    if (TRecords::TryMerge(A, *B)) return B;
+  }
+  return nullptr;
 }
 
 // Absorbs into A every record it can take, the one the box tree offers first
-// each time, asking afresh after each merge since A's box has grown.
+// each time, asking afresh after each merge since A's box has grown. The
+// candidate index is made when a neighbourhood first turns out crowded.
 template <class TRecords>
-void AbsorbNeighbours(TTriangulatorState& state, TCandidatesFor<TRecords>& candidates, std::size_t a,
-                      std::vector<TCandidate>& met) {
+void AbsorbNeighbours(TTriangulatorState& state, typename TRecords::TRecord& A, std::size_t plainQueryLimit,
+                      std::optional<TCandidatesFor<TRecords>>& candidates, std::vector<TCandidate>& met) {
   using TRecord = typename TRecords::TRecord;
   TBoxTree& tree = TRecords::Tree(state);
-  TRecord* A = candidates.Record(a);
-  while (const std::optional<std::size_t> b = FindAbsorbable<TRecords>(state, candidates, a, met)) {
-    TRecord* absorbed = candidates.Record(*b);
-    candidates.Absorbed(*b);
-    candidates.CornersChanged(a);
+  for (;;) {
+    bool crowded = false;
+    TRecord* absorbed = FirstTakenByPlainQuery<TRecords>(state, A, plainQueryLimit, crowded);
+    if (crowded) {
+      if (!candidates) candidates.emplace(TRecords::First(state), &TRecords::CornersOf);
+      absorbed = FirstTakenAmongCandidates<TRecords>(state, *candidates, candidates->IndexOf(A), met);
+    }
+    if (!absorbed) return;
+    if (candidates) {
+      candidates->Absorbed(candidates->IndexOf(*absorbed));
+      candidates->CornersChanged(candidates->IndexOf(A));
+    }
     TreeRemove(tree, absorbed->proxy);
     TRecords::Free(state, absorbed);
-    TRecords::UpdateBounds(*A);
-    TreeDetach(tree, A->proxy);
-    tree.nodes[A->proxy].box = {A->minx - 1, A->miny - 1, A->maxx + 1, A->maxy + 1};
-    TreeAttach(tree, A->proxy);
+    TRecords::UpdateBounds(A);
+    TreeDetach(tree, A.proxy);
+    tree.nodes[A.proxy].box = {A.minx - 1, A.miny - 1, A.maxx + 1, A.maxy + 1};
+    TreeAttach(tree, A.proxy);
   }
 }
 
 template <class TRecords>
-void MergeRecords(TTriangulatorState& state) {
-  TCandidatesFor<TRecords> candidates(TRecords::First(state), &TRecords::CornersOf);
+void MergeRecords(TTriangulatorState& state, std::size_t plainQueryLimit) {
+  std::optional<TCandidatesFor<TRecords>> candidates;
   std::vector<TCandidate> met;
-  for (std::size_t a = 0; a < candidates.Count(); ++a)
-    if (candidates.Record(a)) AbsorbNeighbours<TRecords>(state, candidates, a, met);
+  for (auto* A = TRecords::First(state); A; A = A->next)
+    AbsorbNeighbours<TRecords>(state, *A, plainQueryLimit, candidates, met);
 }
 
 struct TTriangleContact {
@@ -218,9 +251,21 @@ bool TryMergeTriangles(TTriangleNode& A, const TTriangleNode& B) {
   return true;
 }
 
-void MergeQuads(TTriangulatorState& state) { MergeRecords<TQuadRecords>(state); }
+// Past this many refusals by the plain box query a neighbourhood is crowded
+// with slivers.
+constexpr std::size_t PlainQueryLimit = 32;
 
-void MergeTriangleNodes(TTriangulatorState& state) { MergeRecords<TTriangleRecords>(state); }
+void MergeQuads(TTriangulatorState& state) { MergeQuads(state, PlainQueryLimit); }
+
+void MergeQuads(TTriangulatorState& state, std::size_t plainQueryLimit) {
+  MergeRecords<TQuadRecords>(state, plainQueryLimit);
+}
+
+void MergeTriangleNodes(TTriangulatorState& state) { MergeTriangleNodes(state, PlainQueryLimit); }
+
+void MergeTriangleNodes(TTriangulatorState& state, std::size_t plainQueryLimit) {
+  MergeRecords<TTriangleRecords>(state, plainQueryLimit);
+}
 
 void EmitTriangleNodes(TTriangulatorState& state) {
   for (const TTriangleNode* t = state.FirstTriangle; t; t = t->next)

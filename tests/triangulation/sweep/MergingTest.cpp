@@ -232,21 +232,23 @@ struct MergedRecords {
   std::vector<std::uint64_t> quads, triangles;
 };
 
-MergedRecords MergeBoth(const TKelpTriangulationPolygons& input, TFillRule rule, bool plain) {
+// Merges with the plain walk, or with the merge walk giving up on the box
+// query after `limit` refusals.
+MergedRecords MergeBoth(const TKelpTriangulationPolygons& input, TFillRule rule, bool plain, std::size_t limit) {
   TPreparedState s(rule, TTrapezoidMode::MergeThenSplitThenFuse);
   s.PrepareEdges(input);
   SweepSlabs(s.state);
   if (plain)
     PlainMergeWalk<TQuad>(s.state, s.state.FirstQuad, *s.state.QuadTree, TryMergeQuads, FreeQuad, UpdateQuadBounds);
   else
-    MergeQuads(s.state);
+    MergeQuads(s.state, limit);
   MergedRecords merged{QuadBits(s.state), {}};
   SplitQuads(s.state);
   if (plain)
     PlainMergeWalk<TTriangleNode>(s.state, s.state.FirstTriangle, *s.state.TriangleTree, TryMergeTriangles,
                                   FreeTriangleNode, UpdateTriangleBounds);
   else
-    MergeTriangleNodes(s.state);
+    MergeTriangleNodes(s.state, limit);
   merged.triangles = TriangleBits(s.state);
   return merged;
 }
@@ -257,10 +259,12 @@ TEST(MergeWalk, RecordsSharingTwoCornersInTreeOrderMergeAsThePlainQueryDoes) {
     std::mt19937 random(seed);
     const TKelpTriangulationPolygons input = CrossingGridContours(random);
     const TFillRule rule = static_cast<TFillRule>(seed % 4);
-    const MergedRecords plain = MergeBoth(input, rule, true);
-    const MergedRecords indexed = MergeBoth(input, rule, false);
-    ASSERT_EQ(indexed.quads, plain.quads) << "seed " << seed;
-    ASSERT_EQ(indexed.triangles, plain.triangles) << "seed " << seed;
+    const MergedRecords plain = MergeBoth(input, rule, true, 0);
+    for (std::size_t limit : {0, 1, 3, 32}) {
+      const MergedRecords indexed = MergeBoth(input, rule, false, limit);
+      ASSERT_EQ(indexed.quads, plain.quads) << "seed " << seed << ", limit " << limit;
+      ASSERT_EQ(indexed.triangles, plain.triangles) << "seed " << seed << ", limit " << limit;
+    }
     TPreparedState unmerged(rule, TTrapezoidMode::MergeThenSplitThenFuse);
     unmerged.PrepareEdges(input);
     SweepSlabs(unmerged.state);
