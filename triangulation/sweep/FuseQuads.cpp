@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace kelp::sweep {
@@ -442,40 +443,96 @@ namespace {
 // WithoutArea: the other ring has no area, so no polygon ever takes it.
 enum class TFuseOutcome { Fused, Apart, WithoutArea, Refused };
 
-TFuseOutcome FuseWith(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& other) {
-  if (!current->first || !other.first) return TFuseOutcome::Refused;
+// The growing polygon, and the copy of it without repeated vertices that the
+// tests before a union read: made once for each state of the polygon rather
+// than once for each neighbour asked. A union marks its copy up, so it takes
+// the copy away.
+class TGrowingPolygon {
+ public:
+  TGrowingPolygon(TTriangulatorState& state, TRingPolygon* ring) : state_(state), ring_(ring) {}
+  TGrowingPolygon(const TGrowingPolygon&) = delete;
+  TGrowingPolygon& operator=(const TGrowingPolygon&) = delete;
+  ~TGrowingPolygon() { ForgetClean(); }
+
+  TRingPolygon* Ring() const { return ring_; }
+
+  const TRingPolygon& Clean() {
+    if (!clean_) {
+      clean_ = CopyRing(state_, *ring_);
+      RemoveDuplicateVertices(state_, *clean_);
+      cleanHasArea_ = !HasNoArea(*clean_);
+    }
+    return *clean_;
+  }
+
+  bool CleanHasArea() {
+    Clean();
+    return cleanHasArea_;
+  }
+
+  // The caller frees it.
+  TRingPolygon* TakeClean() {
+    Clean();
+    return std::exchange(clean_, nullptr);
+  }
+
+  void Replace(TRingPolygon* fused) {
+    FreeRingPolygon(state_, ring_);
+    ring_ = fused;
+    ForgetClean();
+  }
+
+ private:
+  void ForgetClean() {
+    if (clean_) FreeRingPolygon(state_, clean_);
+    clean_ = nullptr;
+  }
+
+  TTriangulatorState& state_;
+  TRingPolygon* ring_;
+  TRingPolygon* clean_ = nullptr;
+  bool cleanHasArea_ = false;
+};
+
+// The union of A and B, when it is one simple polygon that keeps both areas;
+// A and B come out marked up by the union.
+TRingPolygon* SimpleUnion(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B) {
+  TRingPolygon* fused = nullptr;
+  if (TRingPolygonList* L = UnionRings(state, A, B)) {
+    // The linear tests first, the sorting ones only for a likely union.
+    if (L->count == 1 && KeepsBothAreas(*L->first, A, B) && !DoublesBack(*L->first) && !CrossesItself(*L->first) &&
+        !TouchesItself(*L->first)) {
+      fused = L->first;
+      L->first = L->last = nullptr;
+      L->count = 0;
+    }
+    FreeRingPolygonList(state, L);
+  }
+  return fused;
+}
+
+TFuseOutcome FuseWith(TTriangulatorState& state, TGrowingPolygon& growing, TRingPolygon& other) {
+  const TRingPolygon& current = *growing.Ring();
+  if (!current.first || !other.first) return TFuseOutcome::Refused;
   // The other ring is one trapezoid, so whether it has area is settled on
   // four corners; every test after it is a pass over the growing polygon.
   TRingPolygon* B = CopyRing(state, other);
   RemoveDuplicateVertices(state, *B);
+  TFuseOutcome outcome = TFuseOutcome::Refused;
   if (HasNoArea(*B)) {
-    FreeRingPolygon(state, B);
-    return TFuseOutcome::WithoutArea;
-  }
-  if (!AnyEdgeNearBox(*current, BoxOf(other))) {
-    FreeRingPolygon(state, B);
-    return TFuseOutcome::Apart;
-  }
-  TRingPolygon* A = CopyRing(state, *current);
-  RemoveDuplicateVertices(state, *A);
-  bool fused = false;
-  if (!HasNoArea(*A) && Touches(*A, *B) && !CrossesProperly(*A, *B)) {
-    if (TRingPolygonList* L = UnionRings(state, *A, *B)) {
-      // The linear tests first, the sorting ones only for a likely union.
-      if (L->count == 1 && KeepsBothAreas(*L->first, *A, *B) && !DoublesBack(*L->first) &&
-          !CrossesItself(*L->first) && !TouchesItself(*L->first)) {
-        FreeRingPolygon(state, current);
-        current = L->first;
-        L->first = L->last = nullptr;
-        L->count = 0;
-        fused = true;
-      }
-      FreeRingPolygonList(state, L);
+    outcome = TFuseOutcome::WithoutArea;
+  } else if (!AnyEdgeNearBox(current, BoxOf(other))) {
+    outcome = TFuseOutcome::Apart;
+  } else if (growing.CleanHasArea() && Touches(growing.Clean(), *B) && !CrossesProperly(growing.Clean(), *B)) {
+    TRingPolygon* A = growing.TakeClean();
+    if (TRingPolygon* fused = SimpleUnion(state, *A, *B)) {
+      growing.Replace(fused);
+      outcome = TFuseOutcome::Fused;
     }
+    FreeRingPolygon(state, A);
   }
-  FreeRingPolygon(state, A);
   FreeRingPolygon(state, B);
-  return fused ? TFuseOutcome::Fused : TFuseOutcome::Refused;
+  return outcome;
 }
 
 // The polygon grows only by the edges of the trapezoids it absorbs (up to
@@ -490,7 +547,10 @@ void ForgetApartNear(std::unordered_set<const TQuad*>& apart, const TRingPolygon
 }  // namespace
 
 bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& other) {
-  return FuseWith(state, current, other) == TFuseOutcome::Fused;
+  TGrowingPolygon growing(state, current);
+  const bool fused = FuseWith(state, growing, other) == TFuseOutcome::Fused;
+  current = growing.Ring();
+  return fused;
 }
 
 TRingPolygonList* FuseQuads(TTriangulatorState& state) {
@@ -506,7 +566,7 @@ TRingPolygonList* FuseQuads(TTriangulatorState& state) {
   std::unordered_set<const TQuad*> withoutArea;
   while (TQuad* seed = state.FirstQuad) {
     TBox reach{seed->minx, seed->miny, seed->maxx, seed->maxy};
-    TRingPolygon* current = seed->ring;
+    TGrowingPolygon growing(state, seed->ring);
     seed->ring = nullptr;
     TreeRemove(tree, seed->proxy);
     FreeQuad(state, seed);
@@ -516,7 +576,7 @@ TRingPolygonList* FuseQuads(TTriangulatorState& state) {
       TreeQuery(tree, reach, [&](std::int32_t leaf) {
         auto* other = static_cast<TQuad*>(tree.nodes[leaf].payload);
         if (apart.contains(other) || withoutArea.contains(other)) return false;
-        const TFuseOutcome outcome = FuseWith(state, current, *other->ring);
+        const TFuseOutcome outcome = FuseWith(state, growing, *other->ring);
         if (outcome == TFuseOutcome::Apart) apart.insert(other);
         if (outcome == TFuseOutcome::WithoutArea) withoutArea.insert(other);
         if (outcome != TFuseOutcome::Fused) return false;
@@ -531,7 +591,7 @@ TRingPolygonList* FuseQuads(TTriangulatorState& state) {
       TreeRemove(tree, absorbed->proxy);
       FreeQuad(state, absorbed);
     }
-    AppendPolygon(*result, current);
+    AppendPolygon(*result, growing.Ring());
   }
   return result;
 }
