@@ -35,9 +35,12 @@ TEST_P(SweepFuzzFindings, EndsWithAPlainAnswer) {
 // coarse grid of the huge values is never quite on either edge, so the split
 // pieces crossed again, pass after pass (the crossing and scanline splits now
 // stop after a bounded number of passes), and the many pieces left the
-// fusing of modes 3 and 4 too slow. In the last one, three crossing contours
+// fusing of modes 3 and 4 too slow. In the last two, three crossing contours
 // of 46 points give 12400 trapezoids in boxes of 1e15: after each union the
-// fusing walked the whole polygon again for every candidate apart from it.
+// fusing walked the whole polygon again for every candidate apart from it;
+// and ~76k pieces of the scanline split were put back in order one
+// comparison at a time, slivers fanning out of one point were all offered to
+// every merge, and slivers without area were asked again after every union.
 INSTANTIATE_TEST_SUITE_P(Inputs, SweepFuzzFindings, ::testing::Values(
   FuzzFinding{"ScanlinePassesEndWithHugeAndSmallHeights",
    {
@@ -106,8 +109,6 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SweepFuzzFindings, ::testing::Values(
       0x00, 0x00, 0xfa, 0xc3, 0x60, 0xfa, 0xfa, 0xf8, 0x00, 0x6a, 0xc5, 0x60, 0xff, 0xb4, 0x6a, 0x25,
       0x25, 0xb4, 0xff, 0xab, 0x00, 0x20, 0x00, 0xfa,
    }},
-  // Still slow (seconds): ~76k pieces after the scanline split, put back in
-  // order by insertion one at a time.
   FuzzFinding{"ManyScanlinePiecesEnd",
    {
       0x00, 0x64, 0x03, 0x5a, 0xbe, 0xf8, 0x00, 0x77, 0xfe, 0xc5, 0x04, 0x20, 0xf8, 0x00, 0x77, 0x02,
