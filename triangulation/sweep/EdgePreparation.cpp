@@ -4,7 +4,6 @@
 #include "triangulation/sweep/SweepInternal.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <vector>
 
 namespace kelp::sweep {
@@ -166,7 +165,7 @@ std::size_t PassLimit(std::size_t edges) { return 2 * edges + 16; }
 // in place: the same walk, jumping over the edges that lie clearly above.
 void ResortRestBySequence(TTriangulatorState& state, TSweepEdge* r) {
   TEdgeSequence sequence(EdgeCount(state));
-  for (TSweepEdge* e = state.FirstEdge; e != r; e = e->next) sequence.InsertAt(sequence.Size(), e);
+  sequence.Assign(state.FirstEdge, r);
   for (; r; r = r->next) {
     std::size_t end = sequence.Size();
     std::size_t position = 0;
@@ -302,11 +301,10 @@ void SortEdges(TTriangulatorState& state) {
 }
 
 void ResortEdges(TTriangulatorState& state) {
-  // A step of the walk costs a comparison, an insertion into the tree some
-  // dozens per level: the walk goes on as long as it has cost less than the
-  // tree would for the whole list.
+  // A step of the walk costs one comparison, an insertion into the tree some
+  // dozens: glyph outlines need up to about that many steps per edge.
   const std::size_t edges = EdgeCount(state);
-  ResortEdges(state, 8 * edges * static_cast<std::size_t>(std::bit_width(edges)) + 1024);
+  ResortEdges(state, 64 * edges + 1024);
 }
 
 void ResortEdges(TTriangulatorState& state, std::size_t plainSteps) {

@@ -60,10 +60,41 @@ std::int32_t TEdgeSequence::Merge(std::int32_t a, std::int32_t b) {
   return b;
 }
 
-void TEdgeSequence::InsertAt(std::size_t position, TSweepEdge* edge) {
+std::int32_t TEdgeSequence::NewNode(TSweepEdge* edge) {
   const double key = std::isnan(edge->ymin) ? -std::numeric_limits<double>::infinity() : edge->ymin;
-  const auto t = static_cast<std::int32_t>(nodes_.size());
   nodes_.push_back(TNode{edge, -1, -1, NextPriority(), 1, key, key});
+  return static_cast<std::int32_t>(nodes_.size() - 1);
+}
+
+void TEdgeSequence::UpdateSubtree(std::int32_t t) {
+  if (t < 0) return;
+  UpdateSubtree(nodes_[t].left);
+  UpdateSubtree(nodes_[t].right);
+  Update(t);
+}
+
+// The treap of a sequence at once: each new node goes at the end of the
+// right spine, above the nodes of lower priority it passes.
+void TEdgeSequence::Assign(TSweepEdge* first, TSweepEdge* end) {
+  nodes_.clear();
+  std::vector<std::int32_t> spine;
+  for (TSweepEdge* e = first; e != end; e = e->next) {
+    const std::int32_t t = NewNode(e);
+    std::int32_t below = -1;
+    while (!spine.empty() && nodes_[spine.back()].priority < nodes_[t].priority) {
+      below = spine.back();
+      spine.pop_back();
+    }
+    nodes_[t].left = below;
+    if (!spine.empty()) nodes_[spine.back()].right = t;
+    spine.push_back(t);
+  }
+  root_ = spine.empty() ? -1 : spine.front();
+  UpdateSubtree(root_);
+}
+
+void TEdgeSequence::InsertAt(std::size_t position, TSweepEdge* edge) {
+  const std::int32_t t = NewNode(edge);
   std::int32_t first, rest;
   Split(root_, position, first, rest);
   root_ = Merge(Merge(first, t), rest);

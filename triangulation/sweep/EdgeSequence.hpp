@@ -29,6 +29,10 @@ class TEdgeSequence {
 
   std::size_t Size() const { return root_ < 0 ? 0 : nodes_[root_].size; }
 
+  // Makes the sequence the edges from first up to (not including) end of the
+  // list, in linear time.
+  void Assign(TSweepEdge* first, TSweepEdge* end);
+
   void InsertAt(std::size_t position, TSweepEdge* edge);
 
   struct TFound {
@@ -53,7 +57,9 @@ class TEdgeSequence {
   };
 
   std::uint32_t SizeOf(std::int32_t t) const { return t < 0 ? 0 : nodes_[t].size; }
+  std::int32_t NewNode(TSweepEdge* edge);
   void Update(std::int32_t t);
+  void UpdateSubtree(std::int32_t t);
   void Split(std::int32_t t, std::size_t count, std::int32_t& first, std::int32_t& rest);
   std::int32_t Merge(std::int32_t a, std::int32_t b);
   TFound Find(std::int32_t t, std::size_t end, double height) const;
