@@ -47,15 +47,11 @@ class TMergeCandidates {
   std::size_t IndexOf(const TRecord& r) const { return recordAtLeaf_[static_cast<std::size_t>(r.proxy)]; }
   void Absorbed(std::size_t i) { records_[i] = nullptr; }
 
-  // Files record i under its corners as they are now; its old filings stay
-  // and are weeded out when asked.
-  void CornersChanged(std::size_t i) {
-    for (const TStorePoint* p : cornersOf_(*records_[i])) {
-      const std::uint32_t id = PointId(p);
-      filings_.push_back({static_cast<std::uint32_t>(i), firstFiling_[id]});
-      firstFiling_[id] = static_cast<std::uint32_t>(filings_.size() - 1);
-      ++filingCount_[id];
-    }
+  // Files record i under those of its corners that it did not have before
+  // (its old filings stay and are weeded out when asked).
+  void CornersChanged(std::size_t i, const TCorners& before) {
+    for (const TStorePoint* p : cornersOf_(*records_[i]))
+      if (std::find(before.begin(), before.end(), p) == before.end()) File(i, p);
   }
 
   // The live records other than i that match at least two of i's corners,
@@ -64,16 +60,19 @@ class TMergeCandidates {
     found_.clear();
     NextStamp();
     const TCorners a = cornersOf_(*records_[i]);
+    std::array<std::uint32_t, N> ids{};
+    std::array<std::size_t, N> filings{};
+    for (std::size_t k = 0; k < N; ++k) {
+      ids[k] = PointId(a[k]);
+      filings[k] = Filings(ids[k]);
+    }
     // A record matching two corners is filed under at least one of any N-1
     // of them, so the corner with the most filings is left out.
-    std::array<std::size_t, N> filings{};
-    for (std::size_t k = 0; k < N; ++k) filings[k] = Filings(a[k]);
     const std::size_t skipped = std::max_element(filings.begin(), filings.end()) - filings.begin();
     for (std::size_t k = 0; k < N; ++k) {
       if (k == skipped) continue;
-      const std::uint32_t id = PointId(a[k]);
-      Collect(i, a, id);
-      for (std::uint32_t twin : twins_[id]) Collect(i, a, twin);
+      Collect(i, a, ids[k]);
+      for (std::uint32_t twin : twins_[ids[k]]) Collect(i, a, twin);
     }
     return found_;
   }
@@ -86,17 +85,24 @@ class TMergeCandidates {
     points_.erase(std::unique(points_.begin(), points_.end()), points_.end());
     firstFiling_.assign(points_.size(), NoFiling);
     filingCount_.assign(points_.size(), 0);
-    for (std::size_t i = 0; i < records_.size(); ++i) CornersChanged(i);
+    for (std::size_t i = 0; i < records_.size(); ++i)
+      for (const TStorePoint* p : cornersOf_(*records_[i])) File(i, p);
     twins_ = FindTwins(points_);
     seen_.assign(records_.size(), 0);
+  }
+
+  void File(std::size_t i, const TStorePoint* p) {
+    const std::uint32_t id = PointId(p);
+    filings_.push_back({static_cast<std::uint32_t>(i), firstFiling_[id]});
+    firstFiling_[id] = static_cast<std::uint32_t>(filings_.size() - 1);
+    ++filingCount_[id];
   }
 
   std::uint32_t PointId(const TStorePoint* p) const {
     return static_cast<std::uint32_t>(std::lower_bound(points_.begin(), points_.end(), p) - points_.begin());
   }
 
-  std::size_t Filings(const TStorePoint* p) const {
-    const std::uint32_t id = PointId(p);
+  std::size_t Filings(std::uint32_t id) const {
     std::size_t n = filingCount_[id];
     for (std::uint32_t twin : twins_[id]) n += filingCount_[twin];
     return n;

@@ -110,8 +110,9 @@ void AbsorbNeighbours(TTriangulatorState& state, typename TRecords::TRecord& A, 
   using TRecord = typename TRecords::TRecord;
   TBoxTree& tree = TRecords::Tree(state);
   for (;;) {
+    const auto before = TRecords::CornersOf(A);
     bool crowded = false;
-    TRecord* absorbed = FirstTakenByPlainQuery<TRecords>(state, A, plainQueryLimit, crowded);
+    TRecord* absorbed = FirstTakenByPlainQuery<TRecords>(state, A, candidates ? 0 : plainQueryLimit, crowded);
     if (crowded) {
       if (!candidates) candidates.emplace(TRecords::First(state), &TRecords::CornersOf);
       absorbed = FirstTakenAmongCandidates<TRecords>(state, *candidates, candidates->IndexOf(A), met);
@@ -119,7 +120,7 @@ void AbsorbNeighbours(TTriangulatorState& state, typename TRecords::TRecord& A, 
     if (!absorbed) return;
     if (candidates) {
       candidates->Absorbed(candidates->IndexOf(*absorbed));
-      candidates->CornersChanged(candidates->IndexOf(A));
+      candidates->CornersChanged(candidates->IndexOf(A), before);
     }
     TreeRemove(tree, absorbed->proxy);
     TRecords::Free(state, absorbed);
