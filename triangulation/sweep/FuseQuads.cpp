@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -141,19 +140,21 @@ TEdgeMeeting MeetEdges(TTriangulatorState& state, TRingPolygon& A, TRingPolygon&
 }
 
 // Phase one over all edge pairs; false when a T-junction abandons the union.
+// Intersection vertices only go between the original vertices, so B's
+// original edges are the same throughout and are listed once.
 bool FindIntersections(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B) {
+  std::vector<std::pair<TRingVertex*, TRingVertex*>> edgesOfB;
+  TRingVertex* f = B.first;
+  do {
+    if (!f->intersection) edgesOfB.emplace_back(f, NextOriginal(f, B.count));
+    f = f->next;
+  } while (f != B.first);
   TRingVertex* e = A.first;
   do {
     if (!e->intersection) {
       TRingVertex* e2 = NextOriginal(e, A.count);
-      TRingVertex* f = B.first;
-      do {
-        if (!f->intersection) {
-          TRingVertex* f2 = NextOriginal(f, B.count);
-          if (MeetEdges(state, A, B, e, e2, f, f2) == TEdgeMeeting::TJunction) return false;
-        }
-        f = f->next;
-      } while (f != B.first);
+      for (const auto& [f1, f2] : edgesOfB)
+        if (MeetEdges(state, A, B, e, e2, f1, f2) == TEdgeMeeting::TJunction) return false;
     }
     e = e->next;
   } while (e != A.first);
@@ -229,7 +230,7 @@ bool EdgesCross(const TRingVertex& q, const TRingVertex& q2, const TRingVertex& 
 struct TEdgeSpan {
   const TRingVertex* from;
   const TRingVertex* to;
-  double minx, maxx;
+  double minx, maxx, miny, maxy;
 };
 
 // Walks every non-intersection vertex q of a ring with the next such vertex.
@@ -312,7 +313,7 @@ bool TouchesItself(const TRingPolygon& ring) {
     if (!SamePosition(*v, *v->next)) corners.push_back(v);
   const bool ordered = AllFinite(ring);
   if (ordered)
-    std::sort(corners.begin(), corners.end(), [](const TRingVertex* a, const TRingVertex* b) { return a->x < b->x; });
+    std::stable_sort(corners.begin(), corners.end(), [](const TRingVertex* a, const TRingVertex* b) { return a->x < b->x; });
   for (std::size_t i = 0; i < corners.size(); ++i) {
     const double reach = ApproxReach(corners[i]->x);
     for (std::size_t j = i + 1; j < corners.size(); ++j) {
@@ -396,15 +397,16 @@ bool CrossesItself(const TRingPolygon& ring) {
   if (!AllFinite(ring)) return CrossesProperly(ring, ring);
   std::vector<TEdgeSpan> edges;
   AnyOriginalEdge(ring, [&](const TRingVertex& q, const TRingVertex& q2) {
-    edges.push_back({&q, &q2, Min(q.x, q2.x), Max(q.x, q2.x)});
+    edges.push_back({&q, &q2, Min(q.x, q2.x), Max(q.x, q2.x), Min(q.y, q2.y), Max(q.y, q2.y)});
     return false;
   });
-  std::sort(edges.begin(), edges.end(), [](const TEdgeSpan& a, const TEdgeSpan& b) { return a.minx < b.minx; });
+  std::stable_sort(edges.begin(), edges.end(), [](const TEdgeSpan& a, const TEdgeSpan& b) { return a.minx < b.minx; });
   for (std::size_t i = 0; i < edges.size(); ++i) {
     const TEdgeSpan& e = edges[i];
     // Edges that start right of e's span have boxes apart from it.
     for (std::size_t j = i + 1; j < edges.size() && !(e.maxx < edges[j].minx); ++j) {
       const TEdgeSpan& f = edges[j];
+      if (e.maxy < f.miny || f.maxy < e.miny) continue;  // boxes apart: no crossing either way
       if (EdgesCross(*e.from, *e.to, *f.from, *f.to) || EdgesCross(*f.from, *f.to, *e.from, *e.to)) return true;
     }
   }
@@ -535,13 +537,26 @@ TFuseOutcome FuseWith(TTriangulatorState& state, TGrowingPolygon& growing, TRing
   return outcome;
 }
 
+// What the fusing has learnt about the trapezoid of each leaf of the quad
+// tree. Leaves keep their indices: the tree only loses leaves while fusing.
+enum class TKnown : std::uint8_t { Nothing, Apart, WithoutArea };
+
+struct TApartQuad {
+  std::int32_t leaf;
+  TRingBox box;
+};
+
 // The polygon grows only by the edges of the trapezoids it absorbs (up to
 // rounding far below the margin of the nearness test), so a candidate apart
 // from it stays apart until an absorbed trapezoid comes near it. Without
 // this, every query after a union walks the whole polygon once for each
 // candidate in the ever larger query box.
-void ForgetApartNear(std::unordered_set<const TQuad*>& apart, const TRingPolygon& absorbed) {
-  std::erase_if(apart, [&](const TQuad* q) { return AnyEdgeNearBox(absorbed, BoxOf(*q->ring)); });
+void ForgetApartNear(std::vector<TApartQuad>& apart, std::vector<TKnown>& known, const TRingPolygon& absorbed) {
+  std::erase_if(apart, [&](const TApartQuad& q) {
+    if (!AnyEdgeNearBox(absorbed, q.box)) return false;
+    known[static_cast<std::size_t>(q.leaf)] = TKnown::Nothing;
+    return true;
+  });
 }
 
 }  // namespace
@@ -563,29 +578,35 @@ TRingPolygonList* FuseQuads(TTriangulatorState& state) {
   TBoxTree& tree = *state.QuadTree;
   // Slivers crowd the neighbourhoods of inputs with many crossings and would
   // be asked again after every union; they are asked once.
-  std::unordered_set<const TQuad*> withoutArea;
+  std::vector<TKnown> known(tree.nodes.size(), TKnown::Nothing);
+  std::vector<TApartQuad> apart;
   while (TQuad* seed = state.FirstQuad) {
     TBox reach{seed->minx, seed->miny, seed->maxx, seed->maxy};
     TGrowingPolygon growing(state, seed->ring);
     seed->ring = nullptr;
     TreeRemove(tree, seed->proxy);
     FreeQuad(state, seed);
-    std::unordered_set<const TQuad*> apart;
+    for (const TApartQuad& q : apart) known[static_cast<std::size_t>(q.leaf)] = TKnown::Nothing;
+    apart.clear();
     for (;;) {
       TQuad* absorbed = nullptr;
       TreeQuery(tree, reach, [&](std::int32_t leaf) {
+        TKnown& knownOther = known[static_cast<std::size_t>(leaf)];
+        if (knownOther != TKnown::Nothing) return false;
         auto* other = static_cast<TQuad*>(tree.nodes[leaf].payload);
-        if (apart.contains(other) || withoutArea.contains(other)) return false;
         const TFuseOutcome outcome = FuseWith(state, growing, *other->ring);
-        if (outcome == TFuseOutcome::Apart) apart.insert(other);
-        if (outcome == TFuseOutcome::WithoutArea) withoutArea.insert(other);
+        if (outcome == TFuseOutcome::Apart) {
+          knownOther = TKnown::Apart;
+          apart.push_back({leaf, BoxOf(*other->ring)});
+        }
+        if (outcome == TFuseOutcome::WithoutArea) knownOther = TKnown::WithoutArea;
         if (outcome != TFuseOutcome::Fused) return false;
         absorbed = other;
         reach = Union(reach, tree.nodes[leaf].box);
         return true;
       });
       if (!absorbed) break;
-      ForgetApartNear(apart, *absorbed->ring);
+      ForgetApartNear(apart, known, *absorbed->ring);
       FreeRingPolygon(state, absorbed->ring);
       absorbed->ring = nullptr;
       TreeRemove(tree, absorbed->proxy);
