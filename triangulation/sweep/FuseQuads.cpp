@@ -140,21 +140,21 @@ TEdgeMeeting MeetEdges(TTriangulatorState& state, TRingPolygon& A, TRingPolygon&
 }
 
 // Phase one over all edge pairs; false when a T-junction abandons the union.
-// Intersection vertices only go between the original vertices, so B's
-// original edges are the same throughout and are listed once.
+// Shared corners are marked as intersection vertices as they are found, so
+// B's edges are looked up afresh for every edge of A.
 bool FindIntersections(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B) {
-  std::vector<std::pair<TRingVertex*, TRingVertex*>> edgesOfB;
-  TRingVertex* f = B.first;
-  do {
-    if (!f->intersection) edgesOfB.emplace_back(f, NextOriginal(f, B.count));
-    f = f->next;
-  } while (f != B.first);
   TRingVertex* e = A.first;
   do {
     if (!e->intersection) {
       TRingVertex* e2 = NextOriginal(e, A.count);
-      for (const auto& [f1, f2] : edgesOfB)
-        if (MeetEdges(state, A, B, e, e2, f1, f2) == TEdgeMeeting::TJunction) return false;
+      TRingVertex* f = B.first;
+      do {
+        if (!f->intersection) {
+          TRingVertex* f2 = NextOriginal(f, B.count);
+          if (MeetEdges(state, A, B, e, e2, f, f2) == TEdgeMeeting::TJunction) return false;
+        }
+        f = f->next;
+      } while (f != B.first);
     }
     e = e->next;
   } while (e != A.first);
