@@ -162,7 +162,7 @@ std::size_t EdgeCount(const TTriangulatorState& state) {
 std::size_t PassLimit(std::size_t edges) { return 2 * edges + 16; }
 
 // The rest of the insertion pass from r on, with the edges before r already
-// in place: the same walk, jumping over the edges that lie clearly above.
+// in place: the same walk, jumping over the edges that compare greater for sure.
 void ResortRestBySequence(TTriangulatorState& state, TSweepEdge* r) {
   TEdgeSequence sequence(EdgeCount(state));
   sequence.Assign(state.FirstEdge, r);
@@ -170,7 +170,7 @@ void ResortRestBySequence(TTriangulatorState& state, TSweepEdge* r) {
     std::size_t end = sequence.Size();
     std::size_t position = 0;
     for (;;) {
-      const TEdgeSequence::TFound candidate = sequence.LastNotClearlyAbove(end, r->ymin);
+      const TEdgeSequence::TFound candidate = sequence.LastNotClearlyAfter(end, *r);
       if (!candidate.edge) break;
       if (CompareEdges(*candidate.edge, *r) <= 0) {
         position = candidate.position + 1;

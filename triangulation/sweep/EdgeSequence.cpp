@@ -5,13 +5,33 @@
 
 namespace kelp::sweep {
 
-// ApproxEqual(a, height) uses a tolerance no larger than margin below, and
-// rounding keeps a − height ≥ ymin − height for every a ≥ ymin; so such an a
-// is not ApproxEqual to the height and CompareEdges returns +1 on the first
-// key.
-bool ClearlyAbove(double ymin, double height) {
-  const double margin = Max(std::fabs(height) * Tolerance, Tolerance);
-  return ymin - height > margin;
+// ApproxEqual(a, reference) uses a tolerance no larger than margin below,
+// and rounding keeps a − reference ≥ value − reference for every a ≥ value.
+bool ClearlyAbove(double value, double reference) {
+  const double margin = Max(std::fabs(reference) * Tolerance, Tolerance);
+  return value - reference > margin;
+}
+
+namespace {
+
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+double KeyOf(double v) { return std::isnan(v) ? -Infinity : v; }
+
+}  // namespace
+
+TEdgeSequence::TSummary TEdgeSequence::Combine(const TSummary& a, const TSummary& b) {
+  if (a.lowest < b.lowest) return {a.lowest, a.leftmost, Min(a.nextLowest, b.lowest)};
+  if (b.lowest < a.lowest) return {b.lowest, b.leftmost, Min(b.nextLowest, a.lowest)};
+  return {a.lowest, Min(a.leftmost, b.leftmost), Min(a.nextLowest, b.nextLowest)};
+}
+
+// Each edge summarised either starts clearly above r (CompareEdges decides on
+// ymin), or starts at exactly r's height and clearly right of it (ymin is
+// ApproxEqual, xmin decides).
+bool TEdgeSequence::AllClearlyAfter(const TSummary& s, const TSweepEdge& r) {
+  if (ClearlyAbove(s.lowest, r.ymin)) return true;
+  return s.lowest == r.ymin && ClearlyAbove(s.leftmost, r.xmin) && ClearlyAbove(s.nextLowest, r.ymin);
 }
 
 TEdgeSequence::TEdgeSequence(std::size_t capacity) { nodes_.reserve(capacity); }
@@ -26,9 +46,9 @@ std::uint32_t TEdgeSequence::NextPriority() {
 void TEdgeSequence::Update(std::int32_t t) {
   TNode& n = nodes_[t];
   n.size = 1 + SizeOf(n.left) + SizeOf(n.right);
-  n.lowest = n.key;
-  if (n.left >= 0) n.lowest = Min(n.lowest, nodes_[n.left].lowest);
-  if (n.right >= 0) n.lowest = Min(n.lowest, nodes_[n.right].lowest);
+  n.subtree = n.own;
+  if (n.left >= 0) n.subtree = Combine(nodes_[n.left].subtree, n.subtree);
+  if (n.right >= 0) n.subtree = Combine(n.subtree, nodes_[n.right].subtree);
 }
 
 void TEdgeSequence::Split(std::int32_t t, std::size_t count, std::int32_t& first, std::int32_t& rest) {
@@ -61,8 +81,8 @@ std::int32_t TEdgeSequence::Merge(std::int32_t a, std::int32_t b) {
 }
 
 std::int32_t TEdgeSequence::NewNode(TSweepEdge* edge) {
-  const double key = std::isnan(edge->ymin) ? -std::numeric_limits<double>::infinity() : edge->ymin;
-  nodes_.push_back(TNode{edge, -1, -1, NextPriority(), 1, key, key});
+  const TSummary own{KeyOf(edge->ymin), KeyOf(edge->xmin), Infinity};
+  nodes_.push_back(TNode{edge, -1, -1, NextPriority(), 1, own, own});
   return static_cast<std::int32_t>(nodes_.size() - 1);
 }
 
@@ -100,23 +120,22 @@ void TEdgeSequence::InsertAt(std::size_t position, TSweepEdge* edge) {
   root_ = Merge(Merge(first, t), rest);
 }
 
-// A subtree whose lowest key is not clearly above holds an answer at that
-// key, so the descent never backtracks out of a subtree lying wholly before
-// `end`.
-TEdgeSequence::TFound TEdgeSequence::Find(std::int32_t t, std::size_t end, double height) const {
-  if (t < 0 || end == 0 || ClearlyAbove(nodes_[t].lowest, height)) return {0, nullptr};
+// A subtree whose edges are not all clearly after r holds such an edge, so
+// the descent never backtracks out of a subtree lying wholly before `end`.
+TEdgeSequence::TFound TEdgeSequence::Find(std::int32_t t, std::size_t end, const TSweepEdge& r) const {
+  if (t < 0 || end == 0 || AllClearlyAfter(nodes_[t].subtree, r)) return {0, nullptr};
   const TNode& n = nodes_[t];
   const std::size_t leftSize = SizeOf(n.left);
   if (end > leftSize + 1) {
-    const TFound right = Find(n.right, end - leftSize - 1, height);
+    const TFound right = Find(n.right, end - leftSize - 1, r);
     if (right.edge) return {leftSize + 1 + right.position, right.edge};
   }
-  if (end > leftSize && !ClearlyAbove(n.key, height)) return {leftSize, n.edge};
-  return Find(n.left, end < leftSize ? end : leftSize, height);
+  if (end > leftSize && !AllClearlyAfter(n.own, r)) return {leftSize, n.edge};
+  return Find(n.left, end < leftSize ? end : leftSize, r);
 }
 
-TEdgeSequence::TFound TEdgeSequence::LastNotClearlyAbove(std::size_t end, double height) const {
-  return Find(root_, end, height);
+TEdgeSequence::TFound TEdgeSequence::LastNotClearlyAfter(std::size_t end, const TSweepEdge& r) const {
+  return Find(root_, end, r);
 }
 
 void TEdgeSequence::Relink(TTriangulatorState& state) const {

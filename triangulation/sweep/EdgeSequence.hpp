@@ -3,12 +3,13 @@
 // walk passes every edge that compares greater, one by one, which is
 // quadratic when tens of thousands of pieces are out of place.
 //
-// Edges whose lower height lies clearly above a height (beyond the tolerance
-// of ApproxEqual, with room to spare) compare greater than every edge of that
-// height whatever their other keys, so the walk may jump over them in one
-// step; every other edge is still compared, in the walk's order. A treap by
-// position whose subtrees know their lowest lower height finds the next edge
-// that must be compared in O(log n).
+// Some edges compare greater than r whatever their other keys: those whose
+// lower height lies clearly above r's (beyond the tolerance of ApproxEqual,
+// with room to spare), and those starting at exactly r's height whose xmin
+// lies clearly right of r's. The walk may jump over them in one step; every
+// other edge is still compared, in the walk's order. A treap by position
+// whose subtrees summarise their keys finds the next edge that must be
+// compared in O(log n).
 #pragma once
 
 #include "triangulation/sweep/SweepInternal.hpp"
@@ -19,9 +20,9 @@
 
 namespace kelp::sweep {
 
-// True when every edge whose ymin is at least `ymin` compares greater than
-// every edge whose ymin is `height`. Never true for NaN or infinite heights.
-bool ClearlyAbove(double ymin, double height);
+// True when every value of at least `value` is not ApproxEqual to `reference`
+// and lies above it. Never true for NaN or infinite references.
+bool ClearlyAbove(double value, double reference);
 
 class TEdgeSequence {
  public:
@@ -39,22 +40,33 @@ class TEdgeSequence {
     std::size_t position;
     TSweepEdge* edge;
   };
-  // The last edge before `end` that is not ClearlyAbove `height`; nullptr
-  // edge when there is none.
-  TFound LastNotClearlyAbove(std::size_t end, double height) const;
+  // The last edge before `end` that might not compare greater than r (see
+  // above); nullptr edge when there is none.
+  TFound LastNotClearlyAfter(std::size_t end, const TSweepEdge& r) const;
 
   // Relinks the state's edge list in sequence order.
   void Relink(TTriangulatorState& state) const;
 
  private:
+  // The keys of a set of edges, as far as jumping needs them. NaN keys count
+  // as -inf, so such edges are never jumped.
+  struct TSummary {
+    double lowest;     // least ymin
+    double leftmost;   // least xmin among the edges whose ymin is the least
+    double nextLowest; // least ymin above the least (+inf when none)
+  };
+
   struct TNode {
     TSweepEdge* edge;
     std::int32_t left, right;
     std::uint32_t priority;
     std::uint32_t size;
-    double key;     // the edge's ymin; NaN as -inf, so such edges are never jumped
-    double lowest;  // the least key of the subtree
+    TSummary own;
+    TSummary subtree;
   };
+
+  static TSummary Combine(const TSummary& a, const TSummary& b);
+  static bool AllClearlyAfter(const TSummary& s, const TSweepEdge& r);
 
   std::uint32_t SizeOf(std::int32_t t) const { return t < 0 ? 0 : nodes_[t].size; }
   std::int32_t NewNode(TSweepEdge* edge);
@@ -62,7 +74,7 @@ class TEdgeSequence {
   void UpdateSubtree(std::int32_t t);
   void Split(std::int32_t t, std::size_t count, std::int32_t& first, std::int32_t& rest);
   std::int32_t Merge(std::int32_t a, std::int32_t b);
-  TFound Find(std::int32_t t, std::size_t end, double height) const;
+  TFound Find(std::int32_t t, std::size_t end, const TSweepEdge& r) const;
   std::uint32_t NextPriority();
 
   std::vector<TNode> nodes_;

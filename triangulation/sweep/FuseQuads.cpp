@@ -141,20 +141,25 @@ TEdgeMeeting MeetEdges(TTriangulatorState& state, TRingPolygon& A, TRingPolygon&
 
 // Phase one over all edge pairs; false when a T-junction abandons the union.
 // Shared corners are marked as intersection vertices as they are found, so
-// B's edges are looked up afresh for every edge of A.
+// B's edges can change from one edge of A to the next: an end is looked up
+// again once it has been marked (new vertices are all intersection vertices,
+// so an unmarked end is still the next original vertex).
 bool FindIntersections(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B) {
+  std::vector<std::pair<TRingVertex*, TRingVertex*>> edgesOfB;
+  TRingVertex* f = B.first;
+  do {
+    edgesOfB.emplace_back(f, NextOriginal(f, B.count));
+    f = f->next;
+  } while (f != B.first);
   TRingVertex* e = A.first;
   do {
     if (!e->intersection) {
       TRingVertex* e2 = NextOriginal(e, A.count);
-      TRingVertex* f = B.first;
-      do {
-        if (!f->intersection) {
-          TRingVertex* f2 = NextOriginal(f, B.count);
-          if (MeetEdges(state, A, B, e, e2, f, f2) == TEdgeMeeting::TJunction) return false;
-        }
-        f = f->next;
-      } while (f != B.first);
+      for (auto& [f1, f2] : edgesOfB) {
+        if (f1->intersection) continue;
+        if (f2->intersection) f2 = NextOriginal(f1, B.count);
+        if (MeetEdges(state, A, B, e, e2, f1, f2) == TEdgeMeeting::TJunction) return false;
+      }
     }
     e = e->next;
   } while (e != A.first);

@@ -229,7 +229,7 @@ std::vector<std::uint64_t> EdgeBits(const TTriangulatorState& state) {
   return bits;
 }
 
-TEST(ResortEdges, JumpingOverEdgesClearlyAboveGivesThePlainInsertionPass) {
+TEST(ResortEdges, JumpingOverEdgesThatCompareGreaterGivesThePlainInsertionPass) {
   const std::size_t plain = std::numeric_limits<std::size_t>::max();
   for (std::uint32_t seed = 0; seed < 300; ++seed) {
     std::vector<std::vector<std::uint64_t>> results;
