@@ -305,27 +305,44 @@ bool KeepsBothAreas(const TRingPolygon& fused, const TRingPolygon& A, const TRin
   return std::fabs(std::fabs(TwiceArea(fused)) - parts) <= UnionAreaTolerance * parts;
 }
 
+// Whether some two of the corners are at the same position (SamePosition).
+// In x order they fall into runs whose neighbours lie within reach of each
+// other, and such a pair shares a run; within a run a scan in y order stops
+// at the first corner out of reach. So only corners close in both x and y
+// are compared, even where many share an x.
+bool AnyTwoAtOnePosition(std::vector<const TRingVertex*>& corners) {
+  const auto byX = [](const TRingVertex* a, const TRingVertex* b) { return a->x < b->x; };
+  const auto byY = [](const TRingVertex* a, const TRingVertex* b) { return a->y < b->y; };
+  std::stable_sort(corners.begin(), corners.end(), byX);
+  for (auto run = corners.begin(), runEnd = run; run != corners.end(); run = runEnd) {
+    for (runEnd = run + 1; runEnd != corners.end(); ++runEnd) {
+      const double previous = (*(runEnd - 1))->x, x = (*runEnd)->x;
+      if (!(x - previous <= ApproxReach(Max(std::fabs(previous), std::fabs(x))))) break;
+    }
+    if (runEnd - run < 2) continue;
+    std::stable_sort(run, runEnd, byY);
+    for (auto a = run; a != runEnd; ++a)
+      for (auto b = a + 1; b != runEnd && (*b)->y - (*a)->y <= ApproxReach(Max(std::fabs((*a)->y), std::fabs((*b)->y)));
+           ++b)
+        if (SamePosition(**a, **b)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // Whether the outline passes one position twice (apart from repeats next to
 // each other). Outlines that shared sides can come out pinched there, and
 // ear clipping of a pinched ring may find no ear and leave area uncovered.
-// Corners are ordered by x so that only those within reach are compared.
 bool TouchesItself(const TRingPolygon& ring) {
   std::vector<const TRingVertex*> corners;  // the last vertex of every run of repeats
   const TRingVertex* v = ring.first;
   for (std::int32_t k = 0; k < ring.count; ++k, v = v->next)
     if (!SamePosition(*v, *v->next)) corners.push_back(v);
-  const bool ordered = AllFinite(ring);
-  if (ordered)
-    std::stable_sort(corners.begin(), corners.end(), [](const TRingVertex* a, const TRingVertex* b) { return a->x < b->x; });
-  for (std::size_t i = 0; i < corners.size(); ++i) {
-    const double reach = ApproxReach(corners[i]->x);
-    for (std::size_t j = i + 1; j < corners.size(); ++j) {
-      if (ordered && corners[j]->x - corners[i]->x > reach) break;
+  if (AllFinite(ring)) return AnyTwoAtOnePosition(corners);
+  for (std::size_t i = 0; i < corners.size(); ++i)
+    for (std::size_t j = i + 1; j < corners.size(); ++j)
       if (SamePosition(*corners[i], *corners[j])) return true;
-    }
-  }
   return false;
 }
 
@@ -564,6 +581,14 @@ void ForgetApartNear(std::vector<TApartQuad>& apart, std::vector<TKnown>& known,
   });
 }
 
+// Fusing only saves triangles, and every neighbour asked costs passes over
+// the whole growing polygon: on inputs with very many crossings (thousands of
+// slivers around polygons of thousands of vertices) that grows with the cube
+// of the input. Past this budget, in vertices of the growing polygon per
+// neighbour asked, the trapezoids left stay as they are. The glyphs of the
+// fonts tried spend at most about 170,000.
+std::size_t FuseBudget(std::size_t quads) { return 4'000'000 + 256 * quads; }
+
 }  // namespace
 
 bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& other) {
@@ -580,6 +605,10 @@ TRingPolygonList* FuseQuads(TTriangulatorState& state) {
     for (const TStorePoint* corner : {q->P0, q->P1, q->P2, q->P3})
       AppendVertex(*q->ring, NewRingVertex(state, corner->x, corner->y));
   }
+  std::size_t quads = 0;
+  for (const TQuad* q = state.FirstQuad; q; q = q->next) ++quads;
+  const std::size_t budget = FuseBudget(quads);
+  std::size_t spent = 0;
   TBoxTree& tree = *state.QuadTree;
   // Slivers crowd the neighbourhoods of inputs with many crossings and would
   // be asked again after every union; they are asked once.
@@ -593,13 +622,16 @@ TRingPolygonList* FuseQuads(TTriangulatorState& state) {
     FreeQuad(state, seed);
     for (const TApartQuad& q : apart) known[static_cast<std::size_t>(q.leaf)] = TKnown::Nothing;
     apart.clear();
-    for (;;) {
+    while (spent <= budget) {
       TQuad* absorbed = nullptr;
       TreeQuery(tree, reach, [&](std::int32_t leaf) {
         TKnown& knownOther = known[static_cast<std::size_t>(leaf)];
         if (knownOther != TKnown::Nothing) return false;
+        if (spent > budget) return true;
         auto* other = static_cast<TQuad*>(tree.nodes[leaf].payload);
+        const auto polygonSize = static_cast<std::size_t>(growing.Ring()->count);
         const TFuseOutcome outcome = FuseWith(state, growing, *other->ring);
+        if (outcome != TFuseOutcome::WithoutArea) spent += polygonSize;
         if (outcome == TFuseOutcome::Apart) {
           knownOther = TKnown::Apart;
           apart.push_back({leaf, BoxOf(*other->ring)});
