@@ -4,6 +4,7 @@
 #include "triangulation/sweep/SweepInternal.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace kelp::sweep {
@@ -134,11 +135,11 @@ TEdgeEnds EndsOf(const TSweepEdge& e) {
 }
 
 // Splits p at every scanline strictly inside it (the pieces after p are
-// inserted next to it); true when it split at least once. After a cut at n
-// no scanline up to n lies inside p any more, so the walk goes on after n
+// inserted next to it); returns the number of cuts. After a cut at n no
+// scanline up to n lies inside p any more, so the walk goes on after n
 // instead of starting over.
-bool SplitEdgeAtScanlines(TTriangulatorState& state, const std::vector<double>& heights, TSweepEdge* p) {
-  bool changed = false;
+std::size_t SplitEdgeAtScanlines(TTriangulatorState& state, const std::vector<double>& heights, TSweepEdge* p) {
+  std::size_t cuts = 0;
   TEdgeEnds ends = EndsOf(*p);
   for (TScanline n = StartScanline(heights, ends.lo->y); n != heights.end() && *n < ends.hi->y; ++n) {
     const double lo = ends.lo->y, hi = ends.hi->y, y = *n;
@@ -146,10 +147,17 @@ bool SplitEdgeAtScanlines(TTriangulatorState& state, const std::vector<double>& 
     const double x = Lerp(ends.lo->x, ends.hi->x, (y - lo) / (hi - lo));
     TSweepEdge* rest = SplitEdgeAt(state, p, GetPoint(state, x, y));
     InsertEdgeNear(state, p, rest);
-    changed = true;
+    ++cuts;
     ends = EndsOf(*p);
   }
-  return changed;
+  return cuts;
+}
+
+// The edges that may still hold a scanline, in list order.
+void CollectUnsplit(const TTriangulatorState& state, std::vector<TSweepEdge*>& pending) {
+  pending.clear();
+  for (TSweepEdge* e = state.FirstEdge; e; e = e->next)
+    if (e->mayContainScanline) pending.push_back(e);
 }
 
 std::size_t EdgeCount(const TTriangulatorState& state) {
@@ -181,7 +189,13 @@ void ResortRestBySequence(TTriangulatorState& state, TSweepEdge* r) {
     sequence.InsertAt(position, r);
   }
   sequence.Relink(state);
+  for (TSweepEdge* e = state.FirstEdge; e; e = e->next) e->changed = false;
 }
+
+// The plain-walk allowance of a re-sort: a step of the walk costs one
+// comparison, an insertion into the tree some dozens; glyph outlines need up
+// to about that many steps per edge.
+std::size_t PlainSteps(const TTriangulatorState& state) { return 64 * EdgeCount(state) + 1024; }
 
 }  // namespace
 
@@ -226,6 +240,8 @@ TSweepEdge* NewEdge(TTriangulatorState& state, TStorePoint* from, TStorePoint* t
 }
 
 void UpdateEdgeBounds(TSweepEdge& e) {
+  e.changed = true;
+  e.mayContainScanline = true;
   e.xmin = Min(e.to->x, e.from->x);
   e.xmax = Max(e.to->x, e.from->x);
   e.ymin = Min(e.to->y, e.from->y);
@@ -300,23 +316,28 @@ void SortEdges(TTriangulatorState& state) {
   }
 }
 
-void ResortEdges(TTriangulatorState& state) {
-  // A step of the walk costs one comparison, an insertion into the tree some
-  // dozens: glyph outlines need up to about that many steps per edge.
-  const std::size_t edges = EdgeCount(state);
-  ResortEdges(state, 64 * edges + 1024);
-}
+void ResortEdges(TTriangulatorState& state) { ResortEdges(state, PlainSteps(state)); }
 
-void ResortEdges(TTriangulatorState& state, std::size_t plainSteps) {
+// A pass leaves every pair of neighbours in order, so a pair neither of which
+// changed since (nor lost a neighbour to a move in this pass) needs no
+// comparison.
+void ResortEdges(TTriangulatorState& state, std::size_t plainSteps, bool onlyChanged) {
+  TSweepEdge* r = state.FirstEdge;
+  if (!r) return;
+  bool previousChanged = std::exchange(r->changed, false);
+  bool lostNeighbour = false;
   std::size_t steps = 0;
-  TSweepEdge* r = state.FirstEdge ? state.FirstEdge->next : nullptr;
-  while (r && steps <= plainSteps) {
+  for (r = r->next; r && steps <= plainSteps;) {
     TSweepEdge* following = r->next;
-    if (r->prev && CompareEdges(*r->prev, *r) > 0) {
+    const bool compare = !onlyChanged || r->changed || previousChanged || lostNeighbour;
+    previousChanged = std::exchange(r->changed, false);
+    lostNeighbour = false;
+    if (compare && r->prev && CompareEdges(*r->prev, *r) > 0) {
       TSweepEdge* anchor = r->prev;
       for (; anchor && CompareEdges(*anchor, *r) > 0; anchor = anchor->prev) ++steps;
       UnlinkEdge(state, r);
       LinkAfter(state, anchor, r);
+      lostNeighbour = true;
     }
     r = following;
   }
@@ -346,13 +367,31 @@ void SplitAtIntersections(TTriangulatorState& state) {
 
 void SplitAtScanlines(TTriangulatorState& state) {
   // Bounded for the same reason as the crossing passes.
-  const std::size_t passLimit = PassLimit(EdgeCount(state));
+  std::size_t edges = EdgeCount(state);
+  const std::size_t passLimit = PassLimit(edges);
+  // Heights do not change from here on, so an edge once walked holds no
+  // scanline until it is cut again, and a pass need only visit, in list
+  // order, the pieces the last one left unvisited. After the first re-sort
+  // only the pieces and the edges they were cut from need comparing. Huge
+  // coordinates can make a pass cut only one piece, for hundreds of passes.
+  for (TSweepEdge* e = state.FirstEdge; e; e = e->next) e->changed = e->mayContainScanline = true;
+  std::vector<TSweepEdge*> pending;
+  CollectUnsplit(state, pending);
   bool changed = true;
   for (std::size_t pass = 0; changed && pass < passLimit; ++pass) {
-    changed = false;
     const std::vector<double>& heights = state.Scanlines.Heights();
-    for (TSweepEdge* p = state.FirstEdge; p; p = p->next) changed |= SplitEdgeAtScanlines(state, heights, p);
-    ResortEdges(state);
+    std::size_t cuts = 0;
+    for (TSweepEdge* q : pending) {
+      // The edge and the pieces put after it, as a walk of the list meets them.
+      for (TSweepEdge* p = q; p && p->mayContainScanline; p = p->next) {
+        cuts += SplitEdgeAtScanlines(state, heights, p);
+        p->mayContainScanline = false;
+      }
+    }
+    changed = cuts > 0;
+    edges += cuts;
+    ResortEdges(state, 64 * edges + 1024, true);
+    CollectUnsplit(state, pending);
   }
 }
 

@@ -108,6 +108,10 @@ struct TSweepEdge {
   TStorePoint* from;
   TStorePoint* to;
   double xmin, xmax, ymin, ymax;
+  // Bookkeeping of the scanline passes: new or changed since the list was
+  // last put in order; may still contain a scanline.
+  bool changed;
+  bool mayContainScanline;
 };
 
 struct TRingPolygon;
@@ -249,8 +253,10 @@ void BuildEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& inp
 void SortEdges(TTriangulatorState& state);
 void ResortEdges(TTriangulatorState& state);
 // The same pass; after about plainSteps backward steps it goes on through a
-// position tree (the result does not depend on plainSteps).
-void ResortEdges(TTriangulatorState& state, std::size_t plainSteps);
+// position tree (the result does not depend on plainSteps). With
+// onlyChanged, neighbours of which neither has changed since the last pass
+// are taken as in order without a comparison, as that pass left them.
+void ResortEdges(TTriangulatorState& state, std::size_t plainSteps, bool onlyChanged = false);
 void SplitAtIntersections(TTriangulatorState& state);
 void SplitAtScanlines(TTriangulatorState& state);
 
