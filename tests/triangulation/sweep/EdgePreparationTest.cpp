@@ -249,6 +249,37 @@ TEST(ResortEdges, JumpingOverEdgesThatCompareGreaterGivesThePlainInsertionPass) 
   }
 }
 
+// After a pass, edges are cut and pieces put next to them, as a split pass
+// does; a pass comparing only changed neighbours must then give what a full
+// pass gives.
+TEST(ResortEdges, ComparingOnlyChangedNeighboursGivesTheFullPass) {
+  const std::size_t plain = std::numeric_limits<std::size_t>::max();
+  for (std::uint32_t seed = 0; seed < 300; ++seed) {
+    std::vector<std::vector<std::uint64_t>> results;
+    for (const bool onlyChanged : {false, true}) {
+      std::mt19937 random(seed);
+      TPreparedState s;
+      FillScrambledEdges(s.state, random);
+      ResortEdges(s.state, plain);
+      std::vector<TSweepEdge*> edges;
+      for (TSweepEdge* e = s.state.FirstEdge; e; e = e->next) edges.push_back(e);
+      std::uniform_int_distribution<std::size_t> pick(0, edges.size() - 1);
+      std::uniform_int_distribution<int> coordinate(-6, 6);
+      for (int cut = 0; cut < 5; ++cut) {
+        TSweepEdge* p = edges[pick(random)];
+        TStorePoint* P = GetPoint(s.state, coordinate(random), coordinate(random));
+        TSweepEdge* rest = NewEdge(s.state, P, p->to, false);
+        p->to = P;
+        UpdateEdgeBounds(*p);
+        InsertEdgeNear(s.state, p, rest);
+      }
+      ResortEdges(s.state, onlyChanged ? 9 : plain, onlyChanged);
+      results.push_back(EdgeBits(s.state));
+    }
+    ASSERT_EQ(results[1], results[0]) << "seed " << seed;
+  }
+}
+
 TEST(ResortEdges, OnlyHeightsBeyondTheToleranceCountAsClearlyAbove) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
