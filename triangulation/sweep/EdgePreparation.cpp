@@ -195,7 +195,7 @@ void ResortRestBySequence(TTriangulatorState& state, TSweepEdge* r) {
 // The plain-walk allowance of a re-sort: a step of the walk costs one
 // comparison, an insertion into the tree some dozens; glyph outlines need up
 // to about that many steps per edge.
-std::size_t PlainSteps(const TTriangulatorState& state) { return 64 * EdgeCount(state) + 1024; }
+std::size_t PlainSteps(std::size_t edges) { return 64 * edges + 1024; }
 
 }  // namespace
 
@@ -316,7 +316,7 @@ void SortEdges(TTriangulatorState& state) {
   }
 }
 
-void ResortEdges(TTriangulatorState& state) { ResortEdges(state, PlainSteps(state)); }
+void ResortEdges(TTriangulatorState& state) { ResortEdges(state, PlainSteps(EdgeCount(state))); }
 
 // A pass leaves every pair of neighbours in order, so a pair neither of which
 // changed since (nor lost a neighbour to a move in this pass) needs no
@@ -390,7 +390,7 @@ void SplitAtScanlines(TTriangulatorState& state) {
     }
     changed = cuts > 0;
     edges += cuts;
-    ResortEdges(state, 64 * edges + 1024, true);
+    ResortEdges(state, PlainSteps(edges), true);
     CollectUnsplit(state, pending);
   }
 }
