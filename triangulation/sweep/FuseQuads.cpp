@@ -559,8 +559,9 @@ TFuseOutcome FuseWith(TTriangulatorState& state, TGrowingPolygon& growing, TRing
   return outcome;
 }
 
-// What the fusing has learnt about the trapezoid of each leaf of the quad
-// tree. Leaves keep their indices: the tree only loses leaves while fusing.
+// What one fusing call keeps from polygon to polygon: what it has learnt
+// about the trapezoid of each leaf of the quad tree (leaves keep their
+// indices, the tree only loses leaves while fusing), and the work spent.
 enum class TKnown : std::uint8_t { Nothing, Apart, WithoutArea };
 
 struct TApartQuad {
@@ -568,15 +569,23 @@ struct TApartQuad {
   TRingBox box;
 };
 
+struct TFusing {
+  TBoxTree& tree;
+  std::vector<TKnown> known;  // slivers without area are asked only once
+  std::vector<TApartQuad> apart;
+  std::size_t budget;
+  std::size_t spent = 0;
+};
+
 // The polygon grows only by the edges of the trapezoids it absorbs (up to
 // rounding far below the margin of the nearness test), so a candidate apart
 // from it stays apart until an absorbed trapezoid comes near it. Without
 // this, every query after a union walks the whole polygon once for each
 // candidate in the ever larger query box.
-void ForgetApartNear(std::vector<TApartQuad>& apart, std::vector<TKnown>& known, const TRingPolygon& absorbed) {
-  std::erase_if(apart, [&](const TApartQuad& q) {
+void ForgetApartNear(TFusing& fusing, const TRingPolygon& absorbed) {
+  std::erase_if(fusing.apart, [&](const TApartQuad& q) {
     if (!AnyEdgeNearBox(absorbed, q.box)) return false;
-    known[static_cast<std::size_t>(q.leaf)] = TKnown::Nothing;
+    fusing.known[static_cast<std::size_t>(q.leaf)] = TKnown::Nothing;
     return true;
   });
 }
@@ -589,6 +598,51 @@ void ForgetApartNear(std::vector<TApartQuad>& apart, std::vector<TKnown>& known,
 // fonts tried spend at most about 170,000.
 std::size_t FuseBudget(std::size_t quads) { return 4'000'000 + 256 * quads; }
 
+// Asks the trapezoid of a leaf to join the polygon and notes what was learnt.
+TFuseOutcome AskToJoin(TTriangulatorState& state, TFusing& fusing, TGrowingPolygon& growing, std::int32_t leaf) {
+  TRingPolygon& other = *static_cast<TQuad*>(fusing.tree.nodes[leaf].payload)->ring;
+  const auto polygonSize = static_cast<std::size_t>(growing.Ring()->count);
+  const TFuseOutcome outcome = FuseWith(state, growing, other);
+  if (outcome != TFuseOutcome::WithoutArea) fusing.spent += polygonSize;
+  TKnown& known = fusing.known[static_cast<std::size_t>(leaf)];
+  if (outcome == TFuseOutcome::Apart) {
+    known = TKnown::Apart;
+    fusing.apart.push_back({leaf, BoxOf(other)});
+  }
+  if (outcome == TFuseOutcome::WithoutArea) known = TKnown::WithoutArea;
+  return outcome;
+}
+
+// Grows one polygon from the seed by every neighbour the quad tree offers
+// that it can take, asking afresh after each union.
+TRingPolygon* GrowFromSeed(TTriangulatorState& state, TFusing& fusing, TQuad* seed) {
+  TBox reach{seed->minx, seed->miny, seed->maxx, seed->maxy};
+  TGrowingPolygon growing(state, seed->ring);
+  seed->ring = nullptr;
+  TreeRemove(fusing.tree, seed->proxy);
+  FreeQuad(state, seed);
+  for (const TApartQuad& q : fusing.apart) fusing.known[static_cast<std::size_t>(q.leaf)] = TKnown::Nothing;
+  fusing.apart.clear();
+  while (fusing.spent <= fusing.budget) {
+    TQuad* absorbed = nullptr;
+    TreeQuery(fusing.tree, reach, [&](std::int32_t leaf) {
+      if (fusing.known[static_cast<std::size_t>(leaf)] != TKnown::Nothing) return false;
+      if (fusing.spent > fusing.budget) return true;
+      if (AskToJoin(state, fusing, growing, leaf) != TFuseOutcome::Fused) return false;
+      absorbed = static_cast<TQuad*>(fusing.tree.nodes[leaf].payload);
+      reach = Union(reach, fusing.tree.nodes[leaf].box);
+      return true;
+    });
+    if (!absorbed) break;
+    ForgetApartNear(fusing, *absorbed->ring);
+    FreeRingPolygon(state, absorbed->ring);
+    absorbed->ring = nullptr;
+    TreeRemove(fusing.tree, absorbed->proxy);
+    FreeQuad(state, absorbed);
+  }
+  return growing.Ring();
+}
+
 }  // namespace
 
 bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& other) {
@@ -600,57 +654,15 @@ bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& ot
 
 TRingPolygonList* FuseQuads(TTriangulatorState& state) {
   TRingPolygonList* result = NewRingPolygonList(state);
-  for (TQuad* q = state.FirstQuad; q; q = q->next) {
+  std::size_t quads = 0;
+  for (TQuad* q = state.FirstQuad; q; q = q->next, ++quads) {
     q->ring = NewRingPolygon(state);
     for (const TStorePoint* corner : {q->P0, q->P1, q->P2, q->P3})
       AppendVertex(*q->ring, NewRingVertex(state, corner->x, corner->y));
   }
-  std::size_t quads = 0;
-  for (const TQuad* q = state.FirstQuad; q; q = q->next) ++quads;
-  const std::size_t budget = FuseBudget(quads);
-  std::size_t spent = 0;
   TBoxTree& tree = *state.QuadTree;
-  // Slivers crowd the neighbourhoods of inputs with many crossings and would
-  // be asked again after every union; they are asked once.
-  std::vector<TKnown> known(tree.nodes.size(), TKnown::Nothing);
-  std::vector<TApartQuad> apart;
-  while (TQuad* seed = state.FirstQuad) {
-    TBox reach{seed->minx, seed->miny, seed->maxx, seed->maxy};
-    TGrowingPolygon growing(state, seed->ring);
-    seed->ring = nullptr;
-    TreeRemove(tree, seed->proxy);
-    FreeQuad(state, seed);
-    for (const TApartQuad& q : apart) known[static_cast<std::size_t>(q.leaf)] = TKnown::Nothing;
-    apart.clear();
-    while (spent <= budget) {
-      TQuad* absorbed = nullptr;
-      TreeQuery(tree, reach, [&](std::int32_t leaf) {
-        TKnown& knownOther = known[static_cast<std::size_t>(leaf)];
-        if (knownOther != TKnown::Nothing) return false;
-        if (spent > budget) return true;
-        auto* other = static_cast<TQuad*>(tree.nodes[leaf].payload);
-        const auto polygonSize = static_cast<std::size_t>(growing.Ring()->count);
-        const TFuseOutcome outcome = FuseWith(state, growing, *other->ring);
-        if (outcome != TFuseOutcome::WithoutArea) spent += polygonSize;
-        if (outcome == TFuseOutcome::Apart) {
-          knownOther = TKnown::Apart;
-          apart.push_back({leaf, BoxOf(*other->ring)});
-        }
-        if (outcome == TFuseOutcome::WithoutArea) knownOther = TKnown::WithoutArea;
-        if (outcome != TFuseOutcome::Fused) return false;
-        absorbed = other;
-        reach = Union(reach, tree.nodes[leaf].box);
-        return true;
-      });
-      if (!absorbed) break;
-      ForgetApartNear(apart, known, *absorbed->ring);
-      FreeRingPolygon(state, absorbed->ring);
-      absorbed->ring = nullptr;
-      TreeRemove(tree, absorbed->proxy);
-      FreeQuad(state, absorbed);
-    }
-    AppendPolygon(*result, growing.Ring());
-  }
+  TFusing fusing{tree, std::vector<TKnown>(tree.nodes.size(), TKnown::Nothing), {}, FuseBudget(quads)};
+  while (TQuad* seed = state.FirstQuad) AppendPolygon(*result, GrowFromSeed(state, fusing, seed));
   return result;
 }
 
