@@ -169,33 +169,75 @@ std::size_t EdgeCount(const TTriangulatorState& state) {
 // More passes than a list of this many edges needs with exact arithmetic.
 std::size_t PassLimit(std::size_t edges) { return 2 * edges + 16; }
 
-// The rest of the insertion pass from r on, with the edges before r already
-// in place: the same walk, jumping over the edges that compare greater for sure.
-void ResortRestBySequence(TTriangulatorState& state, TSweepEdge* r) {
-  TEdgeSequence sequence(EdgeCount(state));
-  sequence.Assign(state.FirstEdge, r);
-  for (; r; r = r->next) {
-    std::size_t end = sequence.Size();
-    std::size_t position = 0;
+// How far an edge walks back one step at a time before the re-sort goes on
+// through a position tree: a step costs one comparison, a tree search some
+// dozens.
+constexpr std::size_t WalkSteps = 32;
+
+// The insertion pass of a re-sort. Each edge walks back past the placed edges
+// that compare greater. A walk beyond the allowance goes on through a
+// position tree of the placed edges, which jumps over the edges that compare
+// greater for sure; the tree is built on first need and from then on kept
+// level with the list.
+class TInsertionPass {
+ public:
+  TInsertionPass(TTriangulatorState& state, std::size_t walkSteps) : state_(state), walkSteps_(walkSteps) {}
+
+  // Moves r, which compares less than its predecessor, back to its place
+  // among the `placed` edges before it.
+  void Place(TSweepEdge* r, std::size_t placed) {
+    TSweepEdge* following = r->next;
+    std::size_t end = placed;  // the placed edges from this position on compare greater than r
+    TSweepEdge* anchor = r->prev;
+    std::size_t steps = 0;
+    for (; anchor && steps < walkSteps_ && CompareEdges(*anchor, *r) > 0; ++steps) {
+      anchor = anchor->prev;
+      --end;
+    }
+    if (anchor && steps == walkSteps_) anchor = WalkOnByTree(r, end);
+    if (indexed_) IndexUpTo(r);
+    UnlinkEdge(state_, r);
+    LinkAfter(state_, anchor, r);
+    if (indexed_) {
+      placed_.InsertAt(end, r);
+      unindexed_ = following;
+    }
+  }
+
+ private:
+  void IndexUpTo(TSweepEdge* r) {
+    placed_.Append(unindexed_, r);
+    unindexed_ = r;
+  }
+
+  // The walk from position `end` down; returns the edge r goes after (null
+  // for the front) and leaves its position + 1 in `end`.
+  TSweepEdge* WalkOnByTree(TSweepEdge* r, std::size_t& end) {
+    if (!indexed_) {
+      indexed_ = true;
+      unindexed_ = state_.FirstEdge;
+    }
+    IndexUpTo(r);
     for (;;) {
-      const TEdgeSequence::TFound candidate = sequence.LastNotClearlyAfter(end, *r);
-      if (!candidate.edge) break;
-      if (CompareEdges(*candidate.edge, *r) <= 0) {
-        position = candidate.position + 1;
-        break;
+      const TEdgeSequence::TFound candidate = placed_.LastNotClearlyAfter(end, *r);
+      if (!candidate.edge) {
+        end = 0;
+        return nullptr;
       }
       end = candidate.position;
+      if (CompareEdges(*candidate.edge, *r) <= 0) {
+        ++end;
+        return candidate.edge;
+      }
     }
-    sequence.InsertAt(position, r);
   }
-  sequence.Relink(state);
-  for (TSweepEdge* e = state.FirstEdge; e; e = e->next) e->changed = false;
-}
 
-// The plain-walk allowance of a re-sort: a step of the walk costs one
-// comparison, an insertion into the tree some dozens; glyph outlines need up
-// to about that many steps per edge.
-std::size_t PlainSteps(std::size_t edges) { return 64 * edges + 1024; }
+  TTriangulatorState& state_;
+  std::size_t walkSteps_;
+  bool indexed_ = false;
+  TEdgeSequence placed_;
+  TSweepEdge* unindexed_ = nullptr;  // the first edge the tree does not hold yet
+};
 
 }  // namespace
 
@@ -206,15 +248,12 @@ std::int32_t PointHash(double x, double y) {
 
 TStorePoint* GetPoint(TTriangulatorState& state, double x, double y) {
   const std::int32_t h = PointHash(x, y);
-  TStorePoint*& bucket = (*state.Buckets)[static_cast<std::uint32_t>(h) & 255u];
-  for (TStorePoint* p = bucket; p; p = p->bucketNext)
-    if (p->hash == h && ExactEqual(p->x, x) && ExactEqual(p->y, y)) return p;
+  if (TStorePoint* found = state.Points.Find(x, y, h)) return found;
   TStorePoint* p = state.Arena.ArenaAlloc<TStorePoint>();
-  p->bucketNext = bucket;
   p->hash = h;
   p->x = x;
   p->y = y;
-  bucket = p;
+  state.Points.Add(p);
   return p;
 }
 
@@ -316,32 +355,29 @@ void SortEdges(TTriangulatorState& state) {
   }
 }
 
-void ResortEdges(TTriangulatorState& state) { ResortEdges(state, PlainSteps(EdgeCount(state))); }
+void ResortEdges(TTriangulatorState& state) { ResortEdges(state, WalkSteps); }
 
 // A pass leaves every pair of neighbours in order, so a pair neither of which
 // changed since (nor lost a neighbour to a move in this pass) needs no
 // comparison.
-void ResortEdges(TTriangulatorState& state, std::size_t plainSteps, bool onlyChanged) {
+void ResortEdges(TTriangulatorState& state, std::size_t walkSteps, bool onlyChanged) {
   TSweepEdge* r = state.FirstEdge;
   if (!r) return;
+  TInsertionPass pass(state, walkSteps);
   bool previousChanged = std::exchange(r->changed, false);
   bool lostNeighbour = false;
-  std::size_t steps = 0;
-  for (r = r->next; r && steps <= plainSteps;) {
+  std::size_t placed = 1;
+  for (r = r->next; r; ++placed) {
     TSweepEdge* following = r->next;
     const bool compare = !onlyChanged || r->changed || previousChanged || lostNeighbour;
     previousChanged = std::exchange(r->changed, false);
     lostNeighbour = false;
-    if (compare && r->prev && CompareEdges(*r->prev, *r) > 0) {
-      TSweepEdge* anchor = r->prev;
-      for (; anchor && CompareEdges(*anchor, *r) > 0; anchor = anchor->prev) ++steps;
-      UnlinkEdge(state, r);
-      LinkAfter(state, anchor, r);
+    if (compare && CompareEdges(*r->prev, *r) > 0) {
+      pass.Place(r, placed);
       lostNeighbour = true;
     }
     r = following;
   }
-  if (r) ResortRestBySequence(state, r);
 }
 
 void SplitAtIntersections(TTriangulatorState& state) {
@@ -390,7 +426,7 @@ void SplitAtScanlines(TTriangulatorState& state) {
     }
     changed = cuts > 0;
     edges += cuts;
-    ResortEdges(state, PlainSteps(edges), true);
+    ResortEdges(state, WalkSteps, true);
     CollectUnsplit(state, pending);
   }
 }

@@ -34,8 +34,6 @@ bool TEdgeSequence::AllClearlyAfter(const TSummary& s, const TSweepEdge& r) {
   return s.lowest == r.ymin && ClearlyAbove(s.leftmost, r.xmin) && ClearlyAbove(s.nextLowest, r.ymin);
 }
 
-TEdgeSequence::TEdgeSequence(std::size_t capacity) { nodes_.reserve(capacity); }
-
 std::uint32_t TEdgeSequence::NextPriority() {
   random_ ^= random_ << 13;
   random_ ^= random_ >> 17;
@@ -93,10 +91,9 @@ void TEdgeSequence::UpdateSubtree(std::int32_t t) {
   Update(t);
 }
 
-// The treap of a sequence at once: each new node goes at the end of the
-// right spine, above the nodes of lower priority it passes.
-void TEdgeSequence::Assign(TSweepEdge* first, TSweepEdge* end) {
-  nodes_.clear();
+// The treap of the appended edges at once: each new node goes at the end of
+// the right spine, above the nodes of lower priority it passes.
+void TEdgeSequence::Append(TSweepEdge* first, TSweepEdge* end) {
   std::vector<std::int32_t> spine;
   for (TSweepEdge* e = first; e != end; e = e->next) {
     const std::int32_t t = NewNode(e);
@@ -109,8 +106,9 @@ void TEdgeSequence::Assign(TSweepEdge* first, TSweepEdge* end) {
     if (!spine.empty()) nodes_[spine.back()].right = t;
     spine.push_back(t);
   }
-  root_ = spine.empty() ? -1 : spine.front();
-  UpdateSubtree(root_);
+  if (spine.empty()) return;
+  UpdateSubtree(spine.front());
+  root_ = Merge(root_, spine.front());
 }
 
 void TEdgeSequence::InsertAt(std::size_t position, TSweepEdge* edge) {
@@ -136,30 +134,6 @@ TEdgeSequence::TFound TEdgeSequence::Find(std::int32_t t, std::size_t end, const
 
 TEdgeSequence::TFound TEdgeSequence::LastNotClearlyAfter(std::size_t end, const TSweepEdge& r) const {
   return Find(root_, end, r);
-}
-
-void TEdgeSequence::Relink(TTriangulatorState& state) const {
-  TSweepEdge* last = nullptr;
-  std::vector<std::int32_t> path;
-  std::int32_t t = root_;
-  while (t >= 0 || !path.empty()) {
-    for (; t >= 0; t = nodes_[t].left) path.push_back(t);
-    t = path.back();
-    path.pop_back();
-    TSweepEdge* e = nodes_[t].edge;
-    e->prev = last;
-    if (last)
-      last->next = e;
-    else
-      state.FirstEdge = e;
-    last = e;
-    t = nodes_[t].right;
-  }
-  if (last)
-    last->next = nullptr;
-  else
-    state.FirstEdge = nullptr;
-  state.LastEdge = last;
 }
 
 }  // namespace kelp::sweep

@@ -26,13 +26,11 @@ bool ClearlyAbove(double value, double reference);
 
 class TEdgeSequence {
  public:
-  explicit TEdgeSequence(std::size_t capacity);
-
   std::size_t Size() const { return root_ < 0 ? 0 : nodes_[root_].size; }
 
-  // Makes the sequence the edges from first up to (not including) end of the
-  // list, in linear time.
-  void Assign(TSweepEdge* first, TSweepEdge* end);
+  // Appends the edges from first up to (not including) end of the list, in
+  // time linear in their number.
+  void Append(TSweepEdge* first, TSweepEdge* end);
 
   void InsertAt(std::size_t position, TSweepEdge* edge);
 
@@ -43,9 +41,6 @@ class TEdgeSequence {
   // The last edge before `end` that might not compare greater than r (see
   // above); nullptr edge when there is none.
   TFound LastNotClearlyAfter(std::size_t end, const TSweepEdge& r) const;
-
-  // Relinks the state's edge list in sequence order.
-  void Relink(TTriangulatorState& state) const;
 
  private:
   // The keys of a set of edges, as far as jumping needs them. NaN keys count

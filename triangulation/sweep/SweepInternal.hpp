@@ -198,7 +198,24 @@ class TScanlineSet {
 };
 using TScanline = std::vector<double>::const_iterator;
 
-using TPointBuckets = std::array<TStorePoint*, 256>;
+// Store points by their exact coordinates. The coordinate hash rounds to
+// integers, so sub-unit and huge coordinates share few hash values; buckets
+// are chosen by the coordinates' bits instead, and their number doubles as
+// points are added, so a lookup stays short however many points a call makes.
+class TPointStore {
+ public:
+  TPointStore();
+  TStorePoint* Find(double x, double y, std::int32_t hash) const;
+  void Add(TStorePoint* p);
+  void Release();
+
+ private:
+  std::size_t BucketOf(double x, double y) const;
+  void Grow();
+
+  std::vector<TStorePoint*> buckets_;
+  std::size_t count_ = 0;
+};
 
 enum class TTrapezoidMode : std::int32_t {
   Split = 0,
@@ -219,7 +236,7 @@ struct TTriangulatorState {
   bool MergeTriangles;
 
   TArena Arena;
-  std::unique_ptr<TPointBuckets> Buckets;
+  TPointStore Points;
   TSweepEdge* FirstEdge = nullptr;
   TSweepEdge* LastEdge = nullptr;
   TScanlineSet Scanlines;
@@ -252,11 +269,11 @@ void InsertEdgeNear(TTriangulatorState& state, TSweepEdge* p, TSweepEdge* e);
 void BuildEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input);
 void SortEdges(TTriangulatorState& state);
 void ResortEdges(TTriangulatorState& state);
-// The same pass; after about plainSteps backward steps it goes on through a
-// position tree (the result does not depend on plainSteps). With
+// The same pass; an edge walking back more than walkSteps steps goes on
+// through a position tree (the result does not depend on walkSteps). With
 // onlyChanged, neighbours of which neither has changed since the last pass
 // are taken as in order without a comparison, as that pass left them.
-void ResortEdges(TTriangulatorState& state, std::size_t plainSteps, bool onlyChanged = false);
+void ResortEdges(TTriangulatorState& state, std::size_t walkSteps, bool onlyChanged = false);
 void SplitAtIntersections(TTriangulatorState& state);
 void SplitAtScanlines(TTriangulatorState& state);
 

@@ -62,9 +62,6 @@ TTriangulatorState::TTriangulatorState(TKelpTriangulationTriangles& output, TFil
     : Emitter(output),
       FillRule(fillRule),
       MergeMode(mode),
-      MergeTriangles(mode == TTrapezoidMode::MergeThenSplitThenFuse || mode == TTrapezoidMode::RingPolygonsThenFuse),
-      Buckets(std::make_unique<TPointBuckets>()) {
-  Buckets->fill(nullptr);
-}
+      MergeTriangles(mode == TTrapezoidMode::MergeThenSplitThenFuse || mode == TTrapezoidMode::RingPolygonsThenFuse) {}
 
 }  // namespace kelp::sweep

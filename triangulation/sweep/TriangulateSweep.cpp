@@ -65,7 +65,7 @@ bool Triangulate(TKelpTriangulationTriangles& output, TFillRule fillRule, std::i
     EmitTriangleNodes(state);
     state.TriangleTree.reset();
   }
-  state.Buckets.reset();
+  state.Points.Release();
   return state.Emitter.Finish();
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -31,6 +32,25 @@ TEST(PointStore, SharesExactlyEqualCoordinatesOnly) {
   EXPECT_EQ(GetPoint(s.state, nan, 1), GetPoint(s.state, nan, 1));
   const double inf = std::numeric_limits<double>::infinity();
   EXPECT_EQ(GetPoint(s.state, inf, -inf), GetPoint(s.state, inf, -inf));
+}
+
+// Sub-unit and huge coordinates share few hash values; the store must still
+// find each of many such points again as it grows.
+TEST(PointStore, FindsEveryPointAgainAsItGrows) {
+  TPreparedState s;
+  std::vector<std::pair<double, double>> coordinates;
+  for (int k = 0; k < 3000; ++k) {
+    coordinates.push_back({k * 1e-3, 0.3});
+    coordinates.push_back({1e300 * (k + 1), -1e19});
+    coordinates.push_back({-0.0, k * 0.25});
+  }
+  std::vector<TStorePoint*> points;
+  for (const auto& [x, y] : coordinates) points.push_back(GetPoint(s.state, x, y));
+  EXPECT_EQ(std::set<TStorePoint*>(points.begin(), points.end()).size(), points.size());
+  for (std::size_t k = 0; k < coordinates.size(); ++k) {
+    const auto [x, y] = coordinates[k];
+    ASSERT_EQ(GetPoint(s.state, x == 0 ? 0.0 : x, y), points[k]) << "point " << k;
+  }
 }
 
 TEST(PointStore, HashIsTheProductXorOfTheRoundedCoordinates) {

@@ -1,0 +1,64 @@
+#include "triangulation/sweep/SweepInternal.hpp"
+
+#include <bit>
+
+namespace kelp::sweep {
+namespace {
+
+constexpr std::size_t InitialBuckets = 256;
+
+// Equal coordinates (ExactEqual: +0 equals -0, a NaN only its own bits)
+// give equal keys.
+std::uint64_t CoordinateKey(double v) { return v == 0 ? 0 : std::bit_cast<std::uint64_t>(v); }
+
+std::uint64_t Mix(std::uint64_t z) {
+  z ^= z >> 30;
+  z *= 0xbf58476d1ce4e5b9u;
+  z ^= z >> 27;
+  z *= 0x94d049bb133111ebu;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+TPointStore::TPointStore() : buckets_(InitialBuckets, nullptr) {}
+
+std::size_t TPointStore::BucketOf(double x, double y) const {
+  return Mix(CoordinateKey(x) ^ Mix(CoordinateKey(y))) & (buckets_.size() - 1);
+}
+
+TStorePoint* TPointStore::Find(double x, double y, std::int32_t hash) const {
+  if (buckets_.empty()) return nullptr;
+  for (TStorePoint* p = buckets_[BucketOf(x, y)]; p; p = p->bucketNext)
+    if (p->hash == hash && ExactEqual(p->x, x) && ExactEqual(p->y, y)) return p;
+  return nullptr;
+}
+
+void TPointStore::Add(TStorePoint* p) {
+  if (buckets_.empty()) buckets_.assign(InitialBuckets, nullptr);
+  if (++count_ > 2 * buckets_.size()) Grow();
+  TStorePoint*& head = buckets_[BucketOf(p->x, p->y)];
+  p->bucketNext = head;
+  head = p;
+}
+
+void TPointStore::Grow() {
+  std::vector<TStorePoint*> old(2 * buckets_.size(), nullptr);
+  old.swap(buckets_);
+  for (TStorePoint* chain : old) {
+    while (chain) {
+      TStorePoint* next = chain->bucketNext;
+      TStorePoint*& head = buckets_[BucketOf(chain->x, chain->y)];
+      chain->bucketNext = head;
+      head = chain;
+      chain = next;
+    }
+  }
+}
+
+void TPointStore::Release() {
+  buckets_ = {};
+  count_ = 0;
+}
+
+}  // namespace kelp::sweep
