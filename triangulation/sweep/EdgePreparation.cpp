@@ -169,9 +169,12 @@ std::size_t EdgeCount(const TTriangulatorState& state) {
 // More passes than a list of this many edges needs with exact arithmetic.
 std::size_t PassLimit(std::size_t edges) { return 2 * edges + 16; }
 
-// How far an edge walks back one step at a time before the re-sort goes on
-// through a position tree: a step costs one comparison, a tree search some
-// dozens.
+// The plain walk's allowance in a re-sort: glyph outlines need up to about
+// that many steps per edge. Once it is spent, an edge walks back at most
+// WalkSteps steps one at a time before the walk goes on through a position
+// tree: a step costs one comparison, a tree search some dozens, building the
+// tree one node per placed edge.
+std::size_t PlainSteps(std::size_t edges) { return 64 * edges + 1024; }
 constexpr std::size_t WalkSteps = 32;
 
 // The insertion pass of a re-sort. Each edge walks back past the placed edges
@@ -181,7 +184,7 @@ constexpr std::size_t WalkSteps = 32;
 // level with the list.
 class TInsertionPass {
  public:
-  TInsertionPass(TTriangulatorState& state, std::size_t walkSteps) : state_(state), walkSteps_(walkSteps) {}
+  TInsertionPass(TTriangulatorState& state, TResortWalk walk) : state_(state), walk_(walk) {}
 
   // Moves r, which compares less than its predecessor, back to its place
   // among the `placed` edges before it.
@@ -189,12 +192,14 @@ class TInsertionPass {
     TSweepEdge* following = r->next;
     std::size_t end = placed;  // the placed edges from this position on compare greater than r
     TSweepEdge* anchor = r->prev;
+    const std::size_t limit = std::max(walk_.plainSteps, walk_.walkSteps);
     std::size_t steps = 0;
-    for (; anchor && steps < walkSteps_ && CompareEdges(*anchor, *r) > 0; ++steps) {
+    for (; anchor && steps < limit && CompareEdges(*anchor, *r) > 0; ++steps) {
       anchor = anchor->prev;
       --end;
     }
-    if (anchor && steps == walkSteps_) anchor = WalkOnByTree(r, end);
+    walk_.plainSteps -= std::min(steps, walk_.plainSteps);
+    if (anchor && steps == limit) anchor = WalkOnByTree(r, end);
     if (indexed_) IndexUpTo(r);
     UnlinkEdge(state_, r);
     LinkAfter(state_, anchor, r);
@@ -233,7 +238,7 @@ class TInsertionPass {
   }
 
   TTriangulatorState& state_;
-  std::size_t walkSteps_;
+  TResortWalk walk_;
   bool indexed_ = false;
   TEdgeSequence placed_;
   TSweepEdge* unindexed_ = nullptr;  // the first edge the tree does not hold yet
@@ -355,15 +360,15 @@ void SortEdges(TTriangulatorState& state) {
   }
 }
 
-void ResortEdges(TTriangulatorState& state) { ResortEdges(state, WalkSteps); }
+void ResortEdges(TTriangulatorState& state) { ResortEdges(state, {PlainSteps(EdgeCount(state)), WalkSteps}); }
 
 // A pass leaves every pair of neighbours in order, so a pair neither of which
 // changed since (nor lost a neighbour to a move in this pass) needs no
 // comparison.
-void ResortEdges(TTriangulatorState& state, std::size_t walkSteps, bool onlyChanged) {
+void ResortEdges(TTriangulatorState& state, TResortWalk walk, bool onlyChanged) {
   TSweepEdge* r = state.FirstEdge;
   if (!r) return;
-  TInsertionPass pass(state, walkSteps);
+  TInsertionPass pass(state, walk);
   bool previousChanged = std::exchange(r->changed, false);
   bool lostNeighbour = false;
   std::size_t placed = 1;
@@ -426,7 +431,7 @@ void SplitAtScanlines(TTriangulatorState& state) {
     }
     changed = cuts > 0;
     edges += cuts;
-    ResortEdges(state, WalkSteps, true);
+    ResortEdges(state, {PlainSteps(edges), WalkSteps}, true);
     CollectUnsplit(state, pending);
   }
 }

@@ -269,11 +269,16 @@ void InsertEdgeNear(TTriangulatorState& state, TSweepEdge* p, TSweepEdge* e);
 void BuildEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input);
 void SortEdges(TTriangulatorState& state);
 void ResortEdges(TTriangulatorState& state);
-// The same pass; an edge walking back more than walkSteps steps goes on
-// through a position tree (the result does not depend on walkSteps). With
+// How far the pass walks back one edge at a time: plainSteps in all, and
+// after that walkSteps per edge, before going on through a position tree.
+struct TResortWalk {
+  std::size_t plainSteps;
+  std::size_t walkSteps;
+};
+// The same pass, whatever the walk (the result does not depend on it). With
 // onlyChanged, neighbours of which neither has changed since the last pass
 // are taken as in order without a comparison, as that pass left them.
-void ResortEdges(TTriangulatorState& state, std::size_t walkSteps, bool onlyChanged = false);
+void ResortEdges(TTriangulatorState& state, TResortWalk walk, bool onlyChanged = false);
 void SplitAtIntersections(TTriangulatorState& state);
 void SplitAtScanlines(TTriangulatorState& state);
 

@@ -253,11 +253,11 @@ TEST(ResortEdges, JumpingOverEdgesThatCompareGreaterGivesThePlainInsertionPass) 
   const std::size_t plain = std::numeric_limits<std::size_t>::max();
   for (std::uint32_t seed = 0; seed < 300; ++seed) {
     std::vector<std::vector<std::uint64_t>> results;
-    for (std::size_t steps : {plain, std::size_t{0}, std::size_t{7}, std::size_t{150}}) {
+    for (const TResortWalk walk : {TResortWalk{plain, 0}, {0, 0}, {7, 3}, {150, 0}, {0, 32}}) {
       std::mt19937 random(seed);
       TPreparedState s;
       FillScrambledEdges(s.state, random);
-      ResortEdges(s.state, steps);
+      ResortEdges(s.state, walk);
       results.push_back(EdgeBits(s.state));
       // The list must also be whole in both directions.
       std::size_t backwards = 0;
@@ -280,7 +280,7 @@ TEST(ResortEdges, ComparingOnlyChangedNeighboursGivesTheFullPass) {
       std::mt19937 random(seed);
       TPreparedState s;
       FillScrambledEdges(s.state, random);
-      ResortEdges(s.state, plain);
+      ResortEdges(s.state, {plain, 0});
       std::vector<TSweepEdge*> edges;
       for (TSweepEdge* e = s.state.FirstEdge; e; e = e->next) edges.push_back(e);
       std::uniform_int_distribution<std::size_t> pick(0, edges.size() - 1);
@@ -293,7 +293,7 @@ TEST(ResortEdges, ComparingOnlyChangedNeighboursGivesTheFullPass) {
         UpdateEdgeBounds(*p);
         InsertEdgeNear(s.state, p, rest);
       }
-      ResortEdges(s.state, onlyChanged ? 9 : plain, onlyChanged);
+      ResortEdges(s.state, onlyChanged ? TResortWalk{9, 2} : TResortWalk{plain, 0}, onlyChanged);
       results.push_back(EdgeBits(s.state));
     }
     ASSERT_EQ(results[1], results[0]) << "seed " << seed;
