@@ -186,6 +186,8 @@ class TInsertionPass {
  public:
   TInsertionPass(TTriangulatorState& state, TResortWalk walk) : state_(state), walk_(walk) {}
 
+  std::size_t PlainStepsLeft() const { return walk_.plainSteps; }
+
   // Moves r, which compares less than its predecessor, back to its place
   // among the `placed` edges before it.
   void Place(TSweepEdge* r, std::size_t placed) {
@@ -365,9 +367,9 @@ void ResortEdges(TTriangulatorState& state) { ResortEdges(state, {PlainSteps(Edg
 // A pass leaves every pair of neighbours in order, so a pair neither of which
 // changed since (nor lost a neighbour to a move in this pass) needs no
 // comparison.
-void ResortEdges(TTriangulatorState& state, TResortWalk walk, bool onlyChanged) {
+std::size_t ResortEdges(TTriangulatorState& state, TResortWalk walk, bool onlyChanged) {
   TSweepEdge* r = state.FirstEdge;
-  if (!r) return;
+  if (!r) return walk.plainSteps;
   TInsertionPass pass(state, walk);
   bool previousChanged = std::exchange(r->changed, false);
   bool lostNeighbour = false;
@@ -383,6 +385,7 @@ void ResortEdges(TTriangulatorState& state, TResortWalk walk, bool onlyChanged) 
     }
     r = following;
   }
+  return pass.PlainStepsLeft();
 }
 
 void SplitAtIntersections(TTriangulatorState& state) {
@@ -391,9 +394,12 @@ void SplitAtIntersections(TTriangulatorState& state) {
   // coordinates lie off both edges, and the pieces can cross again for ever;
   // what is left after the bounds stays unsplit. n edges cross at most
   // n(n-1)/2 times.
+  // The passes share one plain-walk allowance, that of the list after the
+  // first.
   const std::size_t edges = EdgeCount(state);
   const std::size_t passLimit = PassLimit(edges);
   std::size_t splitsLeft = edges * edges + 16;
+  std::optional<std::size_t> plainStepsLeft;
   for (std::size_t pass = 0; pass < passLimit; ++pass) {
     TSweepEdge* chain = SplitCrossingsOnce(state, splitsLeft);
     if (!chain) return;
@@ -402,7 +408,8 @@ void SplitAtIntersections(TTriangulatorState& state) {
       AppendEdge(state, chain);
       chain = following;
     }
-    ResortEdges(state);
+    if (!plainStepsLeft) plainStepsLeft = PlainSteps(EdgeCount(state));
+    plainStepsLeft = ResortEdges(state, {*plainStepsLeft, WalkSteps});
   }
 }
 
@@ -414,11 +421,13 @@ void SplitAtScanlines(TTriangulatorState& state) {
   // scanline until it is cut again, and a pass need only visit, in list
   // order, the pieces the last one left unvisited. After the first re-sort
   // only the pieces and the edges they were cut from need comparing. Huge
-  // coordinates can make a pass cut only one piece, for hundreds of passes.
+  // coordinates can make a pass cut only one piece, for hundreds of passes;
+  // they share one plain-walk allowance, that of the list after the first.
   for (TSweepEdge* e = state.FirstEdge; e; e = e->next) e->changed = e->mayContainScanline = true;
   std::vector<TSweepEdge*> pending;
   CollectUnsplit(state, pending);
   bool changed = true;
+  std::size_t plainStepsLeft = 0;
   for (std::size_t pass = 0; changed && pass < passLimit; ++pass) {
     const std::vector<double>& heights = state.Scanlines.Heights();
     std::size_t cuts = 0;
@@ -431,7 +440,8 @@ void SplitAtScanlines(TTriangulatorState& state) {
     }
     changed = cuts > 0;
     edges += cuts;
-    ResortEdges(state, {PlainSteps(edges), WalkSteps}, true);
+    if (pass == 0) plainStepsLeft = PlainSteps(edges);
+    plainStepsLeft = ResortEdges(state, {plainStepsLeft, WalkSteps}, true);
     CollectUnsplit(state, pending);
   }
 }

@@ -278,7 +278,8 @@ struct TResortWalk {
 // The same pass, whatever the walk (the result does not depend on it). With
 // onlyChanged, neighbours of which neither has changed since the last pass
 // are taken as in order without a comparison, as that pass left them.
-void ResortEdges(TTriangulatorState& state, TResortWalk walk, bool onlyChanged = false);
+// Returns the plain steps left.
+std::size_t ResortEdges(TTriangulatorState& state, TResortWalk walk, bool onlyChanged = false);
 void SplitAtIntersections(TTriangulatorState& state);
 void SplitAtScanlines(TTriangulatorState& state);
 
