@@ -590,13 +590,15 @@ void ForgetApartNear(TFusing& fusing, const TRingPolygon& absorbed) {
   });
 }
 
-// Fusing only saves triangles, and every neighbour asked costs passes over
-// the whole growing polygon: on inputs with very many crossings (thousands of
-// slivers around polygons of thousands of vertices) that grows with the cube
-// of the input. Past this budget, in vertices of the growing polygon per
-// neighbour asked, the trapezoids left stay as they are. The glyphs of the
-// fonts tried spend at most about 170,000.
-std::size_t FuseBudget(std::size_t quads) { return 4'000'000 + 256 * quads; }
+// Fusing only saves triangles, and every neighbour asked costs a pass over
+// the whole growing polygon. On inputs with very many crossings a few dozen
+// points make tens of thousands of slivers around polygons of thousands of
+// vertices, and the passes grow with the cube of the input. Past this budget,
+// in vertices of the growing polygon per neighbour asked, the trapezoids left
+// stay as they are. It grows with the input's points, not with the
+// trapezoids that crossings multiply: the glyphs of the fonts tried spend at
+// most about 840 per point and 3.1 million in all.
+std::size_t FuseBudget(std::size_t inputPoints) { return 1'000'000 + 2'000 * inputPoints; }
 
 // Asks the trapezoid of a leaf to join the polygon and notes what was learnt.
 TFuseOutcome AskToJoin(TTriangulatorState& state, TFusing& fusing, TGrowingPolygon& growing, std::int32_t leaf) {
@@ -652,16 +654,15 @@ bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& ot
   return fused;
 }
 
-TRingPolygonList* FuseQuads(TTriangulatorState& state) {
+TRingPolygonList* FuseQuads(TTriangulatorState& state, std::size_t inputPoints) {
   TRingPolygonList* result = NewRingPolygonList(state);
-  std::size_t quads = 0;
-  for (TQuad* q = state.FirstQuad; q; q = q->next, ++quads) {
+  for (TQuad* q = state.FirstQuad; q; q = q->next) {
     q->ring = NewRingPolygon(state);
     for (const TStorePoint* corner : {q->P0, q->P1, q->P2, q->P3})
       AppendVertex(*q->ring, NewRingVertex(state, corner->x, corner->y));
   }
   TBoxTree& tree = *state.QuadTree;
-  TFusing fusing{tree, std::vector<TKnown>(tree.nodes.size(), TKnown::Nothing), {}, FuseBudget(quads)};
+  TFusing fusing{tree, std::vector<TKnown>(tree.nodes.size(), TKnown::Nothing), {}, FuseBudget(inputPoints)};
   while (TQuad* seed = state.FirstQuad) AppendPolygon(*result, GrowFromSeed(state, fusing, seed));
   return result;
 }

@@ -325,7 +325,7 @@ void TriangulateRing(TTriangulatorState& state, TRingPolygon& polygon);
 void TriangulateRings(TTriangulatorState& state, TRingPolygonList& list);
 
 // Fusing trapezoids into ring polygons (modes 3 and 4).
-TRingPolygonList* FuseQuads(TTriangulatorState& state);
+TRingPolygonList* FuseQuads(TTriangulatorState& state, std::size_t inputPoints);
 bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& other);
 TRingPolygon* CopyRing(TTriangulatorState& state, const TRingPolygon& polygon);
 void RemoveDuplicateVertices(TTriangulatorState& state, TRingPolygon& polygon);

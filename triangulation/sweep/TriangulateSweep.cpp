@@ -22,6 +22,12 @@ void PrepareEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& i
   SplitAtScanlines(state);
 }
 
+std::size_t PointCount(const TKelpTriangulationPolygons& input) {
+  std::size_t points = 0;
+  for (const TKelpTriangulationPolygon& contour : input) points += contour.size();
+  return points;
+}
+
 // Trapezoids of the filled region, turned into triangles by mode.
 void RunSweep(TTriangulatorState& state, const TKelpTriangulationPolygons& input) {
   // Splitting alone never looks for neighbours, so mode 0 goes without the tree.
@@ -30,7 +36,7 @@ void RunSweep(TTriangulatorState& state, const TKelpTriangulationPolygons& input
   SweepSlabs(state);
   if (state.MergeMode != TTrapezoidMode::Split) MergeQuads(state);
   if (IsRingMode(state.MergeMode))
-    TriangulateRings(state, *FuseQuads(state));
+    TriangulateRings(state, *FuseQuads(state, PointCount(input)));
   else
     SplitQuads(state);
   state.QuadTree.reset();
