@@ -111,11 +111,27 @@ void TEdgeSequence::Append(TSweepEdge* first, TSweepEdge* end) {
   root_ = Merge(root_, spine.front());
 }
 
-void TEdgeSequence::InsertAt(std::size_t position, TSweepEdge* edge) {
-  const std::int32_t t = NewNode(edge);
-  std::int32_t first, rest;
-  Split(root_, position, first, rest);
-  root_ = Merge(Merge(first, t), rest);
+void TEdgeSequence::InsertAt(std::size_t position, TSweepEdge* edge) { root_ = Insert(root_, position, NewNode(edge)); }
+
+// Down to where the new node's priority puts it, and only the subtree there
+// is split: most new nodes land near the leaves.
+std::int32_t TEdgeSequence::Insert(std::int32_t t, std::size_t position, std::int32_t x) {
+  if (t < 0) return x;
+  if (nodes_[x].priority > nodes_[t].priority) {
+    Split(t, position, nodes_[x].left, nodes_[x].right);
+    Update(x);
+    return x;
+  }
+  const std::size_t leftSize = SizeOf(nodes_[t].left);
+  if (position <= leftSize) {
+    const std::int32_t left = Insert(nodes_[t].left, position, x);
+    nodes_[t].left = left;
+  } else {
+    const std::int32_t right = Insert(nodes_[t].right, position - leftSize - 1, x);
+    nodes_[t].right = right;
+  }
+  Update(t);
+  return t;
 }
 
 // A subtree whose edges are not all clearly after r holds such an edge, so

@@ -69,6 +69,7 @@ class TEdgeSequence {
   void UpdateSubtree(std::int32_t t);
   void Split(std::int32_t t, std::size_t count, std::int32_t& first, std::int32_t& rest);
   std::int32_t Merge(std::int32_t a, std::int32_t b);
+  std::int32_t Insert(std::int32_t t, std::size_t position, std::int32_t x);
   TFound Find(std::int32_t t, std::size_t end, const TSweepEdge& r) const;
   std::uint32_t NextPriority();
 
