@@ -28,6 +28,7 @@ void LinkAfter(TTriangulatorState& state, TSweepEdge* anchor, TSweepEdge* e) {
     anchor->next = e;
   else
     state.FirstEdge = e;
+  if (state.EdgeOrder) state.EdgeOrder->Linked(e);
 }
 
 void LinkBefore(TTriangulatorState& state, TSweepEdge* anchor, TSweepEdge* e) {
@@ -138,7 +139,8 @@ TEdgeEnds EndsOf(const TSweepEdge& e) {
 // inserted next to it); returns the number of cuts. After a cut at n no
 // scanline up to n lies inside p any more, so the walk goes on after n
 // instead of starting over.
-std::size_t SplitEdgeAtScanlines(TTriangulatorState& state, const std::vector<double>& heights, TSweepEdge* p) {
+std::size_t SplitEdgeAtScanlines(TTriangulatorState& state, const std::vector<double>& heights, TSweepEdge* p,
+                                 std::vector<TSweepEdge*>& changed) {
   std::size_t cuts = 0;
   TEdgeEnds ends = EndsOf(*p);
   for (TScanline n = StartScanline(heights, ends.lo->y); n != heights.end() && *n < ends.hi->y; ++n) {
@@ -147,9 +149,11 @@ std::size_t SplitEdgeAtScanlines(TTriangulatorState& state, const std::vector<do
     const double x = Lerp(ends.lo->x, ends.hi->x, (y - lo) / (hi - lo));
     TSweepEdge* rest = SplitEdgeAt(state, p, GetPoint(state, x, y));
     InsertEdgeNear(state, p, rest);
+    changed.push_back(rest);
     ++cuts;
     ends = EndsOf(*p);
   }
+  if (cuts > 0) changed.push_back(p);
   return cuts;
 }
 
@@ -159,6 +163,18 @@ void CollectUnsplit(const TTriangulatorState& state, std::vector<TSweepEdge*>& p
   for (TSweepEdge* e = state.FirstEdge; e; e = e->next)
     if (e->mayContainScanline) pending.push_back(e);
 }
+
+// The same, when only the changed edges may hold one.
+void CollectUnsplit(const std::vector<TSweepEdge*>& changed, std::vector<TSweepEdge*>& pending) {
+  pending.clear();
+  for (TSweepEdge* e : changed)
+    if (e->mayContainScanline) pending.push_back(e);
+  std::sort(pending.begin(), pending.end(), [](const TSweepEdge* a, const TSweepEdge* b) { return a->order < b->order; });
+}
+
+// Whether a pass is better served by a heap of the changed edges than by
+// walking the whole list.
+bool FewChanged(std::size_t changed, std::size_t edges) { return 16 * changed < edges; }
 
 std::size_t EdgeCount(const TTriangulatorState& state) {
   std::size_t edges = 0;
@@ -189,24 +205,23 @@ class TInsertionPass {
   std::size_t PlainStepsLeft() const { return walk_.plainSteps; }
 
   // Moves r, which compares less than its predecessor, back to its place
-  // among the `placed` edges before it.
-  void Place(TSweepEdge* r, std::size_t placed) {
+  // among the edges before it, all of which are placed.
+  void Place(TSweepEdge* r) {
     TSweepEdge* following = r->next;
-    std::size_t end = placed;  // the placed edges from this position on compare greater than r
     TSweepEdge* anchor = r->prev;
     const std::size_t limit = std::max(walk_.plainSteps, walk_.walkSteps);
     std::size_t steps = 0;
-    for (; anchor && steps < limit && CompareEdges(*anchor, *r) > 0; ++steps) {
-      anchor = anchor->prev;
-      --end;
-    }
+    for (; anchor && steps < limit && CompareEdges(*anchor, *r) > 0; ++steps) anchor = anchor->prev;
     walk_.plainSteps -= std::min(steps, walk_.plainSteps);
-    if (anchor && steps == limit) anchor = WalkOnByTree(r, end);
+    if (anchor && steps == limit) anchor = WalkOnByTree(r, steps);
     if (indexed_) IndexUpTo(r);
+    // With the tree holding the edges before r, r goes to the position of the
+    // first edge it walked past.
+    const std::size_t position = indexed_ ? placed_.Size() - steps : 0;
     UnlinkEdge(state_, r);
     LinkAfter(state_, anchor, r);
     if (indexed_) {
-      placed_.InsertAt(end, r);
+      placed_.InsertAt(position, r);
       unindexed_ = following;
     }
   }
@@ -217,23 +232,21 @@ class TInsertionPass {
     unindexed_ = r;
   }
 
-  // The walk from position `end` down; returns the edge r goes after (null
-  // for the front) and leaves its position + 1 in `end`.
-  TSweepEdge* WalkOnByTree(TSweepEdge* r, std::size_t& end) {
+  // The walk on from the `passed` edges just before r; returns the edge r
+  // goes after (null for the front) and sets `passed` to all it walked past.
+  TSweepEdge* WalkOnByTree(TSweepEdge* r, std::size_t& passed) {
     if (!indexed_) {
       indexed_ = true;
       unindexed_ = state_.FirstEdge;
     }
     IndexUpTo(r);
+    const std::size_t placed = placed_.Size();
+    std::size_t end = placed - passed;
     for (;;) {
       const TEdgeSequence::TFound candidate = placed_.LastNotClearlyAfter(end, *r);
-      if (!candidate.edge) {
-        end = 0;
-        return nullptr;
-      }
-      end = candidate.position;
-      if (CompareEdges(*candidate.edge, *r) <= 0) {
-        ++end;
+      end = candidate.edge ? candidate.position : 0;
+      if (!candidate.edge || CompareEdges(*candidate.edge, *r) <= 0) {
+        passed = placed - (candidate.edge ? end + 1 : 0);
         return candidate.edge;
       }
     }
@@ -373,17 +386,43 @@ std::size_t ResortEdges(TTriangulatorState& state, TResortWalk walk, bool onlyCh
   TInsertionPass pass(state, walk);
   bool previousChanged = std::exchange(r->changed, false);
   bool lostNeighbour = false;
-  std::size_t placed = 1;
-  for (r = r->next; r; ++placed) {
+  for (r = r->next; r;) {
     TSweepEdge* following = r->next;
     const bool compare = !onlyChanged || r->changed || previousChanged || lostNeighbour;
     previousChanged = std::exchange(r->changed, false);
     lostNeighbour = false;
     if (compare && CompareEdges(*r->prev, *r) > 0) {
-      pass.Place(r, placed);
+      pass.Place(r);
       lostNeighbour = true;
     }
     r = following;
+  }
+  return pass.PlainStepsLeft();
+}
+
+// The pass with onlyChanged visits, in list order, the changed edges and each
+// edge after a changed or moved one; the others it leaves as they are. Here
+// they come from a heap by list order instead of a walk of the list.
+std::size_t ResortChanged(TTriangulatorState& state, const std::vector<TSweepEdge*>& changed, TResortWalk walk) {
+  const auto later = [](const TSweepEdge* a, const TSweepEdge* b) { return a->order > b->order; };
+  std::vector<TSweepEdge*> heap(changed);
+  std::make_heap(heap.begin(), heap.end(), later);
+  TInsertionPass pass(state, walk);
+  while (!heap.empty()) {
+    TSweepEdge* r = heap.front();
+    // Every entry of r goes before r can move and take another number.
+    while (!heap.empty() && heap.front() == r) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      heap.pop_back();
+    }
+    TSweepEdge* following = r->next;
+    const bool wasChanged = std::exchange(r->changed, false);
+    const bool moves = r->prev && CompareEdges(*r->prev, *r) > 0;
+    if (moves) pass.Place(r);
+    if ((wasChanged || moves) && following) {
+      heap.push_back(following);
+      std::push_heap(heap.begin(), heap.end(), later);
+    }
   }
   return pass.PlainStepsLeft();
 }
@@ -393,9 +432,8 @@ void SplitAtIntersections(TTriangulatorState& state) {
   // at most once. Crossing points rounded onto the coarse grid of huge
   // coordinates lie off both edges, and the pieces can cross again for ever;
   // what is left after the bounds stays unsplit. n edges cross at most
-  // n(n-1)/2 times.
-  // The passes share one plain-walk allowance, that of the list after the
-  // first.
+  // n(n-1)/2 times. The passes share one plain-walk allowance, that of the
+  // list after the first.
   const std::size_t edges = EdgeCount(state);
   const std::size_t passLimit = PassLimit(edges);
   std::size_t splitsLeft = edges * edges + 16;
@@ -424,25 +462,33 @@ void SplitAtScanlines(TTriangulatorState& state) {
   // coordinates can make a pass cut only one piece, for hundreds of passes;
   // they share one plain-walk allowance, that of the list after the first.
   for (TSweepEdge* e = state.FirstEdge; e; e = e->next) e->changed = e->mayContainScanline = true;
-  std::vector<TSweepEdge*> pending;
+  // Later passes cut few edges and need not walk the whole list: the edge
+  // numbers give the list order of those that changed.
+  TEdgeOrder order(state);
+  std::vector<TSweepEdge*> pending, changedEdges;
   CollectUnsplit(state, pending);
-  bool changed = true;
   std::size_t plainStepsLeft = 0;
-  for (std::size_t pass = 0; changed && pass < passLimit; ++pass) {
+  for (std::size_t pass = 0; pass < passLimit; ++pass) {
     const std::vector<double>& heights = state.Scanlines.Heights();
     std::size_t cuts = 0;
+    changedEdges.clear();
     for (TSweepEdge* q : pending) {
       // The edge and the pieces put after it, as a walk of the list meets them.
       for (TSweepEdge* p = q; p && p->mayContainScanline; p = p->next) {
-        cuts += SplitEdgeAtScanlines(state, heights, p);
+        cuts += SplitEdgeAtScanlines(state, heights, p, changedEdges);
         p->mayContainScanline = false;
       }
     }
-    changed = cuts > 0;
     edges += cuts;
     if (pass == 0) plainStepsLeft = PlainSteps(edges);
-    plainStepsLeft = ResortEdges(state, {plainStepsLeft, WalkSteps}, true);
-    CollectUnsplit(state, pending);
+    if (pass > 0 && FewChanged(changedEdges.size(), edges)) {
+      plainStepsLeft = ResortChanged(state, changedEdges, {plainStepsLeft, WalkSteps});
+      CollectUnsplit(changedEdges, pending);
+    } else {
+      plainStepsLeft = ResortEdges(state, {plainStepsLeft, WalkSteps}, true);
+      CollectUnsplit(state, pending);
+    }
+    if (cuts == 0) break;
   }
 }
 

@@ -112,6 +112,7 @@ struct TSweepEdge {
   // last put in order; may still contain a scanline.
   bool changed;
   bool mayContainScanline;
+  std::uint64_t order;  // grows along the list while a TEdgeOrder keeps it
 };
 
 struct TRingPolygon;
@@ -227,6 +228,8 @@ enum class TTrapezoidMode : std::int32_t {
 
 TTrapezoidMode ClampMode(std::int32_t mergeMode);
 
+class TEdgeOrder;
+
 struct TTriangulatorState {
   TTriangulatorState(TKelpTriangulationTriangles& output, TFillRule fillRule, TTrapezoidMode mode);
 
@@ -239,6 +242,7 @@ struct TTriangulatorState {
   TPointStore Points;
   TSweepEdge* FirstEdge = nullptr;
   TSweepEdge* LastEdge = nullptr;
+  TEdgeOrder* EdgeOrder = nullptr;  // while the scanline passes run
   TScanlineSet Scanlines;
   TQuad* FirstQuad = nullptr;
   TQuad* LastQuad = nullptr;
@@ -246,6 +250,23 @@ struct TTriangulatorState {
   TTriangleNode* LastTriangle = nullptr;
   std::optional<TBoxTree> QuadTree;
   std::optional<TBoxTree> TriangleTree;
+};
+
+// Numbers the edge list in list order and keeps the numbers so while edges
+// are linked (every link goes through it while it lives), so that the list
+// order of a few edges is known without walking the list.
+class TEdgeOrder {
+ public:
+  explicit TEdgeOrder(TTriangulatorState& state);
+  ~TEdgeOrder();
+  TEdgeOrder(const TEdgeOrder&) = delete;
+  TEdgeOrder& operator=(const TEdgeOrder&) = delete;
+
+  // e has just been linked between its neighbours.
+  void Linked(TSweepEdge* e);
+
+ private:
+  TTriangulatorState& state_;
 };
 
 // Point store and scanline set.
@@ -280,6 +301,9 @@ struct TResortWalk {
 // are taken as in order without a comparison, as that pass left them.
 // Returns the plain steps left.
 std::size_t ResortEdges(TTriangulatorState& state, TResortWalk walk, bool onlyChanged = false);
+// The pass with onlyChanged, given the changed edges (in any order, repeats
+// allowed) and a TEdgeOrder keeping the list numbered.
+std::size_t ResortChanged(TTriangulatorState& state, const std::vector<TSweepEdge*>& changed, TResortWalk walk);
 void SplitAtIntersections(TTriangulatorState& state);
 void SplitAtScanlines(TTriangulatorState& state);
 

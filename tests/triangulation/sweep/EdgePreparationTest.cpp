@@ -271,33 +271,81 @@ TEST(ResortEdges, JumpingOverEdgesThatCompareGreaterGivesThePlainInsertionPass) 
 
 // After a pass, edges are cut and pieces put next to them, as a split pass
 // does; a pass comparing only changed neighbours must then give what a full
-// pass gives.
+// pass gives, whether it walks the list or takes the changed edges from a
+// heap by their numbers (walking back one step at a time, or through the
+// position tree from the first step).
 TEST(ResortEdges, ComparingOnlyChangedNeighboursGivesTheFullPass) {
   const std::size_t plain = std::numeric_limits<std::size_t>::max();
+  enum class TPass { Full, OnlyChanged, ChangedHeap, ChangedHeapThroughTree };
   for (std::uint32_t seed = 0; seed < 300; ++seed) {
     std::vector<std::vector<std::uint64_t>> results;
-    for (const bool onlyChanged : {false, true}) {
+    for (const TPass variant : {TPass::Full, TPass::OnlyChanged, TPass::ChangedHeap, TPass::ChangedHeapThroughTree}) {
       std::mt19937 random(seed);
       TPreparedState s;
       FillScrambledEdges(s.state, random);
       ResortEdges(s.state, {plain, 0});
-      std::vector<TSweepEdge*> edges;
+      TEdgeOrder order(s.state);
+      std::vector<TSweepEdge*> edges, changed;
       for (TSweepEdge* e = s.state.FirstEdge; e; e = e->next) edges.push_back(e);
       std::uniform_int_distribution<std::size_t> pick(0, edges.size() - 1);
-      std::uniform_int_distribution<int> coordinate(-6, 6);
-      for (int cut = 0; cut < 5; ++cut) {
+      std::uniform_int_distribution<int> coordinate(-6, 6), cuts(1, 12);
+      for (int cut = cuts(random); cut > 0; --cut) {
         TSweepEdge* p = edges[pick(random)];
         TStorePoint* P = GetPoint(s.state, coordinate(random), coordinate(random));
         TSweepEdge* rest = NewEdge(s.state, P, p->to, false);
         p->to = P;
         UpdateEdgeBounds(*p);
         InsertEdgeNear(s.state, p, rest);
+        changed.insert(changed.end(), {rest, p});
       }
-      ResortEdges(s.state, onlyChanged ? TResortWalk{9, 2} : TResortWalk{plain, 0}, onlyChanged);
+      switch (variant) {
+        case TPass::Full: ResortEdges(s.state, {plain, 0}); break;
+        case TPass::OnlyChanged: ResortEdges(s.state, {9, 2}, true); break;
+        case TPass::ChangedHeap: ResortChanged(s.state, changed, {plain, 0}); break;
+        case TPass::ChangedHeapThroughTree: ResortChanged(s.state, changed, {0, 0}); break;
+      }
       results.push_back(EdgeBits(s.state));
+      for (const TSweepEdge* e = s.state.FirstEdge; e && e->next; e = e->next)
+        ASSERT_LT(e->order, e->next->order) << "seed " << seed;
     }
-    ASSERT_EQ(results[1], results[0]) << "seed " << seed;
+    for (std::size_t k = 1; k < results.size(); ++k)
+      ASSERT_EQ(results[k], results[0]) << "seed " << seed << ", variant " << k;
   }
+}
+
+// Edges linked again and again at one place, at both ends and anywhere must
+// leave the numbers growing along the list.
+TEST(EdgeOrder, NumbersGrowAlongTheListWhereverEdgesAreLinked) {
+  TPreparedState s;
+  s.PrepareEdges({{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{6, 1}, {8, 3}, {5, 3.5}}});
+  TEdgeOrder order(s.state);
+  TSweepEdge* middle = s.state.FirstEdge->next->next;
+  std::mt19937 random(7);
+  auto expectGrowing = [&](const char* after) {
+    std::size_t count = 0;
+    for (const TSweepEdge* e = s.state.FirstEdge; e && e->next; e = e->next, ++count) {
+      ASSERT_LT(e->order, e->next->order) << after << ", edge " << count;
+    }
+  };
+  // A copy of an edge compares equal and goes after it; a lower one before it.
+  auto copyOf = [&](const TSweepEdge* e) { return NewEdge(s.state, e->from, e->to, false); };
+  auto lowered = [&](const TSweepEdge* e) {
+    return NewEdge(s.state, GetPoint(s.state, e->from->x, e->from->y - 100), e->to, false);
+  };
+  for (int k = 0; k < 3000; ++k) InsertEdgeNear(s.state, middle, copyOf(middle));
+  expectGrowing("after one place");
+  for (int k = 0; k < 3000; ++k) InsertEdgeNear(s.state, middle, lowered(middle));
+  expectGrowing("before one place");
+  for (int k = 0; k < 3000; ++k) InsertEdgeNear(s.state, s.state.FirstEdge, lowered(s.state.FirstEdge));
+  for (int k = 0; k < 3000; ++k) AppendEdge(s.state, copyOf(s.state.LastEdge));
+  expectGrowing("at the ends");
+  std::vector<TSweepEdge*> edges;
+  for (TSweepEdge* e = s.state.FirstEdge; e; e = e->next) edges.push_back(e);
+  for (int k = 0; k < 3000; ++k) {
+    TSweepEdge* p = edges[std::uniform_int_distribution<std::size_t>(0, edges.size() - 1)(random)];
+    InsertEdgeNear(s.state, p, k % 2 ? copyOf(p) : lowered(p));
+  }
+  expectGrowing("anywhere");
 }
 
 TEST(ResortEdges, OnlyHeightsBeyondTheToleranceCountAsClearlyAbove) {
