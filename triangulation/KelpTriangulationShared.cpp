@@ -11,6 +11,12 @@ bool IsValidContourSet(const TKelpTriangulationPolygons& InputPolygons) {
   return total >= 3;
 }
 
+std::size_t PointCount(const TKelpTriangulationPolygons& InputPolygons) {
+  std::size_t points = 0;
+  for (const TKelpTriangulationPolygon& contour : InputPolygons) points += contour.size();
+  return points;
+}
+
 void TTriangleEmitter::AddTriangle(const TKelpTriangulationPoint& p0, const TKelpTriangulationPoint& p1,
                                    const TKelpTriangulationPoint& p2) {
   const auto count = static_cast<std::size_t>(Count_);

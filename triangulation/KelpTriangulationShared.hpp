@@ -23,6 +23,9 @@ enum TFillRuleCode : TFillRule {
 // points in all (that is, at least one contour).
 bool IsValidContourSet(const TKelpTriangulationPolygons& InputPolygons);
 
+// The points of all contours.
+std::size_t PointCount(const TKelpTriangulationPolygons& InputPolygons);
+
 // Emits triangles into the caller's output array. Each stored triangle of
 // non-zero area is counter-clockwise (x right, y up); a clockwise, zero-area or
 // undefined one is stored reversed. Nothing is dropped.

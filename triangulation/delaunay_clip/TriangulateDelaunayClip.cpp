@@ -53,9 +53,7 @@ bool ScaleToGrid(double value, ClipperLib::cInt& scaled) {
 
 bool ScaleInput(const TKelpTriangulationPolygons& input, TScaledInput& scaled) {
   scaled.contours.reserve(input.size());
-  std::size_t points = 0;
-  for (const TKelpTriangulationPolygon& contour : input) points += contour.size();
-  scaled.flatVertices.reserve(points);
+  scaled.flatVertices.reserve(PointCount(input));
   for (const TKelpTriangulationPolygon& contour : input) {
     ClipperLib::Path& path = scaled.contours.emplace_back();
     path.reserve(contour.size());

@@ -169,7 +169,7 @@ void CollectUnsplit(const std::vector<TSweepEdge*>& changed, std::vector<TSweepE
   pending.clear();
   for (TSweepEdge* e : changed)
     if (e->mayContainScanline) pending.push_back(e);
-  std::sort(pending.begin(), pending.end(), [](const TSweepEdge* a, const TSweepEdge* b) { return a->order < b->order; });
+  std::sort(pending.begin(), pending.end(), TEdgeOrder::Before);
 }
 
 // Whether a pass is better served by a heap of the changed edges than by
@@ -404,7 +404,7 @@ std::size_t ResortEdges(TTriangulatorState& state, TResortWalk walk, bool onlyCh
 // edge after a changed or moved one; the others it leaves as they are. Here
 // they come from a heap by list order instead of a walk of the list.
 std::size_t ResortChanged(TTriangulatorState& state, const std::vector<TSweepEdge*>& changed, TResortWalk walk) {
-  const auto later = [](const TSweepEdge* a, const TSweepEdge* b) { return a->order > b->order; };
+  const auto later = [](const TSweepEdge* a, const TSweepEdge* b) { return TEdgeOrder::Before(b, a); };
   std::vector<TSweepEdge*> heap(changed);
   std::make_heap(heap.begin(), heap.end(), later);
   TInsertionPass pass(state, walk);
@@ -437,7 +437,7 @@ void SplitAtIntersections(TTriangulatorState& state) {
   const std::size_t edges = EdgeCount(state);
   const std::size_t passLimit = PassLimit(edges);
   std::size_t splitsLeft = edges * edges + 16;
-  std::optional<std::size_t> plainStepsLeft;
+  std::size_t plainStepsLeft = 0;
   for (std::size_t pass = 0; pass < passLimit; ++pass) {
     TSweepEdge* chain = SplitCrossingsOnce(state, splitsLeft);
     if (!chain) return;
@@ -446,8 +446,8 @@ void SplitAtIntersections(TTriangulatorState& state) {
       AppendEdge(state, chain);
       chain = following;
     }
-    if (!plainStepsLeft) plainStepsLeft = PlainSteps(EdgeCount(state));
-    plainStepsLeft = ResortEdges(state, {*plainStepsLeft, WalkSteps});
+    if (pass == 0) plainStepsLeft = PlainSteps(EdgeCount(state));
+    plainStepsLeft = ResortEdges(state, {plainStepsLeft, WalkSteps});
   }
 }
 

@@ -265,6 +265,8 @@ class TEdgeOrder {
   // e has just been linked between its neighbours.
   void Linked(TSweepEdge* e);
 
+  static bool Before(const TSweepEdge* a, const TSweepEdge* b) { return a->order < b->order; }
+
  private:
   TTriangulatorState& state_;
 };

@@ -22,12 +22,6 @@ void PrepareEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& i
   SplitAtScanlines(state);
 }
 
-std::size_t PointCount(const TKelpTriangulationPolygons& input) {
-  std::size_t points = 0;
-  for (const TKelpTriangulationPolygon& contour : input) points += contour.size();
-  return points;
-}
-
 // Trapezoids of the filled region, turned into triangles by mode.
 void RunSweep(TTriangulatorState& state, const TKelpTriangulationPolygons& input) {
   // Splitting alone never looks for neighbours, so mode 0 goes without the tree.
