@@ -1,0 +1,26 @@
+// A model as the files carry it: named closed objects, each an indexed
+// triangle mesh in millimetres, y up, text read from +z. Triangles are
+// counter-clockwise seen from outside (outward normals by the right-hand rule).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelp {
+
+using TMeshVertex = std::array<double, 3>;
+using TMeshTriangle = std::array<std::uint32_t, 3>;
+
+struct TMeshObject {
+  std::string name;
+  std::vector<TMeshVertex> vertices;
+  std::vector<TMeshTriangle> triangles;
+};
+
+struct TModel {
+  std::vector<TMeshObject> objects;
+};
+
+}  // namespace kelp
