@@ -1,0 +1,325 @@
+// Triangulators may return corners a little off the ring points (the
+// trapezoidal one shears x by up to 1e-10 of the extent and back), add
+// points on ring edges (the sweep's slab corners, the Delaunay-clip's cuts,
+// rounded to 1e-4 units) and leave T-junctions where one triangle's corner
+// lies inside another's edge. A solid needs none of that, so the result is
+// made conforming here, whatever the triangulator:
+//   1. corners are mapped to point indices: a corner within the touch
+//      tolerance of a ring point is that point; where rings touch, several
+//      ring points share a position and the one whose corner wedge holds the
+//      triangle is taken; other corners become added points, merged when
+//      within the tolerance of each other;
+//   2. triangles that collapse (a repeated index, or no height beyond the
+//      tolerance) are dropped;
+//   3. an edge without its opposite twin is split at every point lying on
+//      it, and its triangle is cut into triangles that use those points.
+// The piece is moved to its own origin first, so the triangulators see small
+// integers whatever the position of the text.
+#include "mesh/Face.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kelp {
+namespace {
+
+using TIndex = std::uint32_t;
+using TPoint = TKelpTriangulationPoint;
+
+// Ring points are integers, at least 1 apart; everything a triangulator
+// moves or adds is within 1e-10 of the extent or 1e-4 units of where it
+// belongs. Sweep mode 4 fuses trapezoids into as few triangles as it can.
+double TouchTolerance(double extent) { return std::max(1e-8 * extent, 1e-3); }
+constexpr std::int32_t SweepMode = 4;
+
+double Cross(TPoint o, TPoint a, TPoint b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+double Dot(TPoint o, TPoint a, TPoint b) { return (a.x - o.x) * (b.x - o.x) + (a.y - o.y) * (b.y - o.y); }
+double Distance(TPoint a, TPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+bool ExactlyEqual(TPoint a, TPoint b) { return a.x == b.x && a.y == b.y; }
+
+struct TCellKey {
+  std::int64_t x, y;
+  bool operator==(const TCellKey&) const = default;
+};
+
+struct TCellHash {
+  std::size_t operator()(const TCellKey& k) const {
+    return std::hash<std::int64_t>()(k.x * 0x9E3779B97F4A7C15ull ^ (k.y + 0x632BE59BD9B4E019ull));
+  }
+};
+
+// The piece in its own frame: ring points as integers from the outer
+// ring's lower left corner, with each ring point's neighbours.
+class TPieceFrame {
+ public:
+  explicit TPieceFrame(const TRegionPiece& piece) {
+    origin_ = piece.outer.front();
+    ClipperLib::IntPoint top = origin_;
+    for (const ClipperLib::IntPoint& p : piece.outer) {
+      origin_.X = std::min(origin_.X, p.X), origin_.Y = std::min(origin_.Y, p.Y);
+      top.X = std::max(top.X, p.X), top.Y = std::max(top.Y, p.Y);
+    }
+    extent_ = static_cast<double>(std::max(top.X - origin_.X, top.Y - origin_.Y));
+    AddRing(piece.outer);
+    for (const ClipperLib::Path& hole : piece.holes) AddRing(hole);
+  }
+
+  const TKelpTriangulationPolygons& Rings() const { return rings_; }
+  const std::vector<TPoint>& Points() const { return points_; }
+  TIndex Previous(TIndex i) const { return previous_[i]; }
+  TIndex Next(TIndex i) const { return next_[i]; }
+  double Extent() const { return extent_; }
+  TPoint ToGrid(TPoint p) const {
+    return {p.x + static_cast<double>(origin_.X), p.y + static_cast<double>(origin_.Y)};
+  }
+
+ private:
+  void AddRing(const ClipperLib::Path& ring) {
+    TKelpTriangulationPolygon& local = rings_.emplace_back();
+    const auto first = static_cast<TIndex>(points_.size());
+    const auto n = static_cast<TIndex>(ring.size());
+    for (TIndex k = 0; k < n; ++k) {
+      const TPoint p{static_cast<double>(ring[k].X - origin_.X), static_cast<double>(ring[k].Y - origin_.Y)};
+      local.push_back(p);
+      points_.push_back(p);
+      previous_.push_back(first + (k + n - 1) % n);
+      next_.push_back(first + (k + 1) % n);
+    }
+  }
+
+  ClipperLib::IntPoint origin_;
+  double extent_ = 0;
+  TKelpTriangulationPolygons rings_;
+  std::vector<TPoint> points_;
+  std::vector<TIndex> previous_, next_;
+};
+
+// Step 1: triangle corners to point indices.
+class TCornerMapper {
+ public:
+  TCornerMapper(const TPieceFrame& frame, double tolerance)
+      : frame_(frame), tolerance_(tolerance), points_(frame.Points()) {
+    for (TIndex i = 0; i < points_.size(); ++i) ringPoints_[Key(points_[i])].push_back(i);
+  }
+
+  TIndex Map(TPoint corner, TPoint other1, TPoint other2) {
+    const TPoint rounded{std::nearbyint(corner.x), std::nearbyint(corner.y)};
+    if (Distance(corner, rounded) <= tolerance_) {
+      const auto found = ringPoints_.find(Key(rounded));
+      if (found != ringPoints_.end()) return PickByWedge(found->second, {(other1.x + other2.x) / 2, (other1.y + other2.y) / 2});
+    }
+    return AddedPoint(corner);
+  }
+
+  TIndex PickByWedge(const std::vector<TIndex>& candidates, TPoint toward) const {
+    for (TIndex i : candidates)
+      if (WedgeHolds(i, toward)) return i;
+    return candidates.front();
+  }
+
+  // Where rings touch, the ring point at i's position that a triangle
+  // reaching out towards `toward` may use.
+  TIndex AtTouch(TIndex i, TPoint toward) const {
+    if (i >= frame_.Points().size()) return i;
+    const std::vector<TIndex>& sharing = ringPoints_.at(Key(points_[i]));
+    return sharing.size() == 1 ? i : PickByWedge(sharing, toward);
+  }
+
+  std::vector<TPoint>& Points() { return points_; }
+
+ private:
+  static TCellKey Key(TPoint p) { return {static_cast<std::int64_t>(p.x), static_cast<std::int64_t>(p.y)}; }
+
+  // The region near ring point i lies between the edge leaving it and the
+  // edge arriving, counter-clockwise.
+  bool WedgeHolds(TIndex i, TPoint toward) const {
+    const TPoint at = points_[i];
+    const TPoint out = points_[frame_.Next(i)], in = points_[frame_.Previous(i)];
+    const bool afterOut = Cross(at, out, toward) > 0, beforeIn = Cross(at, toward, in) > 0;
+    return Cross(at, out, in) > 0 ? afterOut && beforeIn : afterOut || beforeIn;
+  }
+
+  TIndex AddedPoint(TPoint p) {
+    const auto cx = static_cast<std::int64_t>(std::floor(p.x / tolerance_));
+    const auto cy = static_cast<std::int64_t>(std::floor(p.y / tolerance_));
+    for (std::int64_t dx = -1; dx <= 1; ++dx)
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        const auto found = addedCells_.find({cx + dx, cy + dy});
+        if (found == addedCells_.end()) continue;
+        for (TIndex i : found->second)
+          if (Distance(points_[i], p) <= tolerance_) return i;
+      }
+    const auto index = static_cast<TIndex>(points_.size());
+    points_.push_back(p);
+    addedCells_[{cx, cy}].push_back(index);
+    return index;
+  }
+
+  const TPieceFrame& frame_;
+  double tolerance_;
+  std::vector<TPoint> points_;
+  std::unordered_map<TCellKey, std::vector<TIndex>, TCellHash> ringPoints_;
+  std::unordered_map<TCellKey, std::vector<TIndex>, TCellHash> addedCells_;
+};
+
+bool RunTriangulator(TTriangulator triangulator, const TKelpTriangulationPolygons& rings,
+                     TKelpTriangulationTriangles& triangles) {
+  switch (triangulator) {
+    case TTriangulator::Trapezoidal: return TriangulateTrapezoidal(triangles, rings);
+    case TTriangulator::DelaunayClip: return TriangulateDelaunayClip(triangles, 0, rings);
+    case TTriangulator::Sweep: return TriangulateSweep(triangles, 0, SweepMode, rings);
+  }
+  return false;
+}
+
+std::uint64_t EdgeKey(TIndex from, TIndex to) { return (static_cast<std::uint64_t>(from) << 32) | to; }
+
+// Step 3: the points lying inside an edge, found through the points sorted by x.
+class TEdgePoints {
+ public:
+  TEdgePoints(const std::vector<TPoint>& points, double tolerance) : points_(points), tolerance_(tolerance) {
+    byX_.resize(points.size());
+    std::iota(byX_.begin(), byX_.end(), TIndex{0});
+    std::sort(byX_.begin(), byX_.end(), [&](TIndex a, TIndex b) { return points[a].x < points[b].x; });
+  }
+
+  // Indices strictly between from and to, in order from `from`.
+  std::vector<TIndex> Inside(TIndex from, TIndex to) const {
+    const TPoint a = points_[from], b = points_[to];
+    const double length = Distance(a, b);
+    const double minY = std::min(a.y, b.y) - tolerance_, maxY = std::max(a.y, b.y) + tolerance_;
+    const double maxX = std::max(a.x, b.x) + tolerance_;
+    auto it = std::lower_bound(byX_.begin(), byX_.end(), std::min(a.x, b.x) - tolerance_,
+                               [&](TIndex i, double x) { return points_[i].x < x; });
+    std::vector<std::pair<double, TIndex>> found;
+    for (; it != byX_.end() && points_[*it].x <= maxX; ++it) {
+      const TPoint p = points_[*it];
+      if (*it == from || *it == to || p.y < minY || p.y > maxY) continue;
+      const double along = Dot(a, b, p);
+      if (std::fabs(Cross(a, b, p)) <= tolerance_ * length && along > tolerance_ * length &&
+          along < length * (length - tolerance_))
+        found.emplace_back(along, *it);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<TIndex> inside;
+    for (const auto& [along, i] : found)
+      if (inside.empty() || !ExactlyEqual(points_[inside.back()], points_[i])) inside.push_back(i);
+    return inside;
+  }
+
+ private:
+  const std::vector<TPoint>& points_;
+  double tolerance_;
+  std::vector<TIndex> byX_;
+};
+
+// Step 2: triangles without area are left out; a clockwise one is turned.
+bool KeepTriangle(TFaceTriangle& t, const std::vector<TPoint>& points, double tolerance) {
+  if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) return false;
+  const TPoint a = points[t[0]], b = points[t[1]], c = points[t[2]];
+  double twiceArea = Cross(a, b, c);
+  if (twiceArea < 0) {
+    std::swap(t[1], t[2]);
+    twiceArea = -twiceArea;
+  }
+  const double longest = std::max({Distance(a, b), Distance(b, c), Distance(c, a)});
+  return twiceArea > tolerance * longest;
+}
+
+class TConformer {
+ public:
+  TConformer(TCornerMapper& mapper, double tolerance)
+      : mapper_(mapper), points_(mapper.Points()), tolerance_(tolerance) {}
+
+  std::vector<TFaceTriangle> Conform(const std::vector<TFaceTriangle>& triangles) {
+    std::unordered_set<std::uint64_t> edges;
+    for (const TFaceTriangle& t : triangles)
+      for (int k = 0; k < 3; ++k) edges.insert(EdgeKey(t[k], t[(k + 1) % 3]));
+    const TEdgePoints edgePoints(points_, tolerance_);
+    std::vector<TFaceTriangle> result;
+    result.reserve(triangles.size());
+    for (const TFaceTriangle& t : triangles) {
+      std::array<std::vector<TIndex>, 3> inside;
+      for (int k = 0; k < 3; ++k)
+        if (!edges.contains(EdgeKey(t[(k + 1) % 3], t[k]))) inside[k] = edgePoints.Inside(t[k], t[(k + 1) % 3]);
+      Split(t, inside, result);
+    }
+    return result;
+  }
+
+ private:
+  // A triangle with points inside its edges: fanned from the corner facing
+  // the only split edge, or else from an added centroid.
+  void Split(const TFaceTriangle& t, const std::array<std::vector<TIndex>, 3>& inside,
+             std::vector<TFaceTriangle>& out) {
+    const int splitEdges = !inside[0].empty() + !inside[1].empty() + !inside[2].empty();
+    if (splitEdges == 0) {
+      out.push_back(t);
+      return;
+    }
+    const TPoint a = points_[t[0]], b = points_[t[1]], c = points_[t[2]];
+    const TPoint centroid{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3};
+    std::vector<TIndex> ring;
+    for (int k = 0; k < 3; ++k) {
+      ring.push_back(t[k]);
+      for (TIndex i : inside[k]) ring.push_back(mapper_.AtTouch(i, centroid));
+    }
+    TIndex apex;
+    if (splitEdges == 1) {
+      const int k = !inside[0].empty() ? 0 : !inside[1].empty() ? 1 : 2;
+      apex = t[(k + 2) % 3];
+    } else {
+      apex = static_cast<TIndex>(points_.size());
+      points_.push_back(centroid);
+    }
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const TIndex from = ring[i], to = ring[(i + 1) % ring.size()];
+      if (from != apex && to != apex) out.push_back({apex, from, to});
+    }
+  }
+
+  TCornerMapper& mapper_;
+  std::vector<TPoint>& points_;
+  double tolerance_;
+};
+
+}  // namespace
+
+std::optional<TTriangulator> TriangulatorByName(std::string_view name) {
+  for (TTriangulator t : {TTriangulator::Trapezoidal, TTriangulator::DelaunayClip, TTriangulator::Sweep})
+    if (TriangulatorName(t) == name) return t;
+  return std::nullopt;
+}
+
+std::string_view TriangulatorName(TTriangulator triangulator) {
+  switch (triangulator) {
+    case TTriangulator::Trapezoidal: return "trapezoidal";
+    case TTriangulator::DelaunayClip: return "delaunay-clip";
+    case TTriangulator::Sweep: return "sweep";
+  }
+  return "";
+}
+
+bool TriangulatePiece(const TRegionPiece& piece, TTriangulator triangulator, TFace& face) {
+  face = {};
+  const TPieceFrame frame(piece);
+  TKelpTriangulationTriangles raw;
+  if (!RunTriangulator(triangulator, frame.Rings(), raw)) return false;
+  const double tolerance = TouchTolerance(frame.Extent());
+  TCornerMapper mapper(frame, tolerance);
+  std::vector<TFaceTriangle> mapped;
+  mapped.reserve(raw.size());
+  for (const TKelpTriangulationTriangle& t : raw) {
+    TFaceTriangle indices{mapper.Map(t[0], t[1], t[2]), mapper.Map(t[1], t[2], t[0]), mapper.Map(t[2], t[0], t[1])};
+    if (KeepTriangle(indices, mapper.Points(), tolerance)) mapped.push_back(indices);
+  }
+  face.triangles = TConformer(mapper, tolerance).Conform(mapped);
+  face.points.reserve(mapper.Points().size());
+  for (const TPoint& p : mapper.Points()) face.points.push_back(frame.ToGrid(p));
+  return true;
+}
+
+}  // namespace kelp

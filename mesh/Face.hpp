@@ -1,0 +1,36 @@
+// The flat face of one region piece: its triangulation by a chosen
+// triangulator, made conforming so that a closed solid can be built on it.
+#pragma once
+
+#include "mesh/Region.hpp"
+#include "triangulation/KelpTriangulation.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace kelp {
+
+enum class TTriangulator { Trapezoidal, DelaunayClip, Sweep };
+
+std::optional<TTriangulator> TriangulatorByName(std::string_view name);
+std::string_view TriangulatorName(TTriangulator triangulator);
+
+using TFaceTriangle = std::array<std::uint32_t, 3>;
+
+struct TFace {
+  // Grid units: the piece's ring points first (the outer ring, then each
+  // hole, in ring order), then points the triangulator added.
+  std::vector<TKelpTriangulationPoint> points;
+  // Counter-clockwise. An edge inside the piece is used by two triangles in
+  // opposite directions; the edges used once run along the rings and are
+  // the piece's boundary, the region on their left.
+  std::vector<TFaceTriangle> triangles;
+};
+
+// False when the triangulator refuses the piece.
+bool TriangulatePiece(const TRegionPiece& piece, TTriangulator triangulator, TFace& face);
+
+}  // namespace kelp

@@ -1,0 +1,52 @@
+#include "mesh/Solid.hpp"
+
+#include <limits>
+#include <unordered_set>
+
+namespace kelp {
+namespace {
+
+constexpr std::uint32_t Unused = std::numeric_limits<std::uint32_t>::max();
+
+std::uint64_t EdgeKey(std::uint32_t from, std::uint32_t to) { return (static_cast<std::uint64_t>(from) << 32) | to; }
+
+}  // namespace
+
+void AppendSolid(const TFace& face, const TExtrusion& extrusion, TMeshObject& object) {
+  // Each face point used by a triangle gets a front and a back vertex.
+  std::vector<std::uint32_t> front(face.points.size(), Unused), back(face.points.size(), Unused);
+  auto vertexPair = [&](std::uint32_t i) {
+    if (front[i] == Unused) {
+      const double x = face.points[i].x * extrusion.mmPerGridUnit, y = face.points[i].y * extrusion.mmPerGridUnit;
+      front[i] = static_cast<std::uint32_t>(object.vertices.size());
+      object.vertices.push_back({x, y, extrusion.depthMm});
+      back[i] = static_cast<std::uint32_t>(object.vertices.size());
+      object.vertices.push_back({x, y, 0.0});
+    }
+  };
+  std::unordered_set<std::uint64_t> edges;
+  edges.reserve(3 * face.triangles.size());
+  for (const TFaceTriangle& t : face.triangles) {
+    for (int k = 0; k < 3; ++k) {
+      vertexPair(t[k]);
+      edges.insert(EdgeKey(t[k], t[(k + 1) % 3]));
+    }
+  }
+  object.triangles.reserve(object.triangles.size() + 2 * face.triangles.size() + 2 * edges.size());
+  for (const TFaceTriangle& t : face.triangles) {
+    object.triangles.push_back({front[t[0]], front[t[1]], front[t[2]]});
+    object.triangles.push_back({back[t[0]], back[t[2]], back[t[1]]});
+  }
+  // An edge used once bounds the face with the region on its left: its wall
+  // faces right, outwards.
+  for (const TFaceTriangle& t : face.triangles) {
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t u = t[k], v = t[(k + 1) % 3];
+      if (edges.contains(EdgeKey(v, u))) continue;
+      object.triangles.push_back({back[u], back[v], front[v]});
+      object.triangles.push_back({back[u], front[v], front[u]});
+    }
+  }
+}
+
+}  // namespace kelp

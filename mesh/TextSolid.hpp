@@ -1,0 +1,52 @@
+// Text to closed solids: the stages put together. Glyph outlines are read
+// once per glyph, flattened on the grid and filled by their own rule; the
+// placed glyph regions are united (or, per glyph, kept apart); each region
+// piece is triangulated and extruded.
+#pragma once
+
+#include "mesh/Face.hpp"
+#include "mesh/Model.hpp"
+#include "text/Layout.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+
+namespace kelp {
+
+enum class TFillChoice { Auto, NonZero, EvenOdd };
+
+// The fastest triangulator that gives valid solids on every glyph tested.
+constexpr TTriangulator DefaultTriangulator = TTriangulator::Trapezoidal;
+
+struct TTextSolidOptions {
+  double sizeMm = 10;        // height of the em square
+  double depthMm = 2;
+  int steps = 0;             // > 0: every arc cut into this many equal parameter steps
+  double toleranceMm = 0;    // with steps == 0: the most a chord may stray; 0 means size / 1000
+  TFillChoice fill = TFillChoice::Auto;
+  TTriangulator triangulator = DefaultTriangulator;
+  bool perGlyph = false;     // one object per glyph instead of one for the text
+  std::function<void(std::size_t done, std::size_t total)> progress;
+};
+
+// Seconds spent in each stage, for the benchmarks.
+struct TStageTimes {
+  double outline = 0;
+  double region = 0;
+  double face = 0;
+  double solid = 0;
+};
+
+// A piece the triangulator refused.
+class TTextSolidError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Objects only for glyphs with an outline: empty when nothing is drawable.
+// Throws TFontError for a damaged font, TTextSolidError for a refusal.
+TModel BuildTextSolids(const TFontFace& font, const TTextLayout& layout, const TTextSolidOptions& options,
+                       TStageTimes* times = nullptr);
+
+}  // namespace kelp

@@ -1,0 +1,37 @@
+// kelp_text's command line: GNU-style long options turned into a request.
+#pragma once
+
+#include "io/ModelFile.hpp"
+#include "mesh/TextSolid.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelp {
+
+struct TTextRequest {
+  std::string fontPath;
+  long faceIndex = 0;
+  std::string text;            // UTF-8, newlines already in place
+  std::string textFile;        // read when set instead of text ("-": standard input)
+  std::string outputPath;
+  TModelFormat format = TModelFormat::Stl;
+  TTextSolidOptions solid;
+  bool quiet = false;
+};
+
+struct TParsedCommandLine {
+  enum class TAction { Run, Help, Version, UsageError } action = TAction::UsageError;
+  TTextRequest request;
+  std::string error;  // with UsageError
+};
+
+TParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// In --text, "\n" starts a new line and "\\" is one backslash.
+std::string UnescapeText(const std::string& text);
+
+std::string HelpText();
+
+}  // namespace kelp

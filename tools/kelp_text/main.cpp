@@ -1,0 +1,138 @@
+// kelp_text: text in an outline font to closed solids in a model file.
+#include "io/ModelFile.hpp"
+#include "mesh/TextSolid.hpp"
+#include "text/Layout.hpp"
+#include "text/Utf8.hpp"
+#include "tools/kelp_text/CommandLine.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace kelp {
+namespace {
+
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+class TFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string ReadText(const TTextRequest& request) {
+  if (request.textFile.empty()) return request.text;
+  std::ostringstream contents;
+  if (request.textFile == "-") {
+    contents << std::cin.rdbuf();
+  } else {
+    std::ifstream file(request.textFile, std::ios::binary);
+    if (!file) throw TFailure("cannot read the text file '" + request.textFile + "'");
+    contents << file.rdbuf();
+  }
+  std::string text = contents.str();
+  if (!text.empty() && text.back() == '\n') text.pop_back();  // a file's last line ends in one
+  return text;
+}
+
+std::u32string DecodeText(const std::string& text) {
+  TUtf8Error error;
+  std::optional<std::u32string> decoded = DecodeUtf8(text, &error);
+  if (!decoded) throw TFailure("the text is not valid UTF-8 (bad byte sequence at byte " +
+                               std::to_string(error.byteOffset) + ")");
+  return *decoded;
+}
+
+void WarnMissing(const TFontFace& font, const std::u32string& missing) {
+  if (missing.empty()) return;
+  std::string list;
+  for (char32_t c : missing) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    list += (list.empty() ? "" : ", ") + std::string("'") + EncodeUtf8(c) + "' (" + code + ")";
+  }
+  std::cerr << "kelp_text: warning: " << font.Path() << " has no glyph for " << list
+            << "; drawn as the font's missing-glyph box\n";
+}
+
+// A progress line on a terminal, redrawn at most ten times a second.
+class TProgress {
+ public:
+  explicit TProgress(bool shown) : shown_(shown) {}
+  ~TProgress() {
+    if (drawn_) std::cerr << "\r\033[K" << std::flush;
+  }
+  void operator()(std::size_t done, std::size_t total) {
+    if (!shown_ || total == 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (done < total && now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    drawn_ = true;
+    std::cerr << "\rkelp_text: building solids " << done << "/" << total << " (" << (100 * done / total) << "%)"
+              << std::flush;
+  }
+
+ private:
+  bool shown_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+void PrintSummary(const TTextRequest& request, const TModel& model) {
+  std::size_t triangles = 0;
+  double low[3] = {1e300, 1e300, 1e300}, high[3] = {-1e300, -1e300, -1e300};
+  for (const TMeshObject& object : model.objects) {
+    triangles += object.triangles.size();
+    for (const TMeshVertex& v : object.vertices)
+      for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], v[k]), high[k] = std::max(high[k], v[k]);
+  }
+  char size[96];
+  std::snprintf(size, sizeof size, "%.2f x %.2f x %.2f mm", high[0] - low[0], high[1] - low[1], high[2] - low[2]);
+  std::cerr << "kelp_text: wrote " << request.outputPath << ": " << model.objects.size()
+            << (model.objects.size() == 1 ? " object, " : " objects, ") << triangles << " triangles, " << size
+            << "\n";
+}
+
+int Run(TTextRequest& request) {
+  const std::u32string text = DecodeText(ReadText(request));
+  const TFontFace font(request.fontPath, request.faceIndex);
+  const TTextLayout layout = LayOutText(font, text);
+  if (!request.quiet) WarnMissing(font, layout.missing);
+  TModel model;
+  {
+    TProgress progress(!request.quiet && isatty(STDERR_FILENO));
+    request.solid.progress = std::ref(progress);
+    model = BuildTextSolids(font, layout, request.solid);
+  }
+  if (model.objects.empty()) throw TFailure("nothing to draw: the text has no glyph with an outline");
+  WriteModelFile(model, request.outputPath, request.format);
+  if (!request.quiet) PrintSummary(request, model);
+  return 0;
+}
+
+}  // namespace
+}  // namespace kelp
+
+int main(int argc, char** argv) {
+  using namespace kelp;
+  TParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (parsed.action) {
+    case TParsedCommandLine::TAction::Help: std::cout << HelpText(); return 0;
+    case TParsedCommandLine::TAction::Version: std::cout << "kelp_text " KELP_VERSION "\n"; return 0;
+    case TParsedCommandLine::TAction::UsageError:
+      std::cerr << "kelp_text: " << parsed.error << "\nTry 'kelp_text --help' for more information.\n";
+      return ExitUsage;
+    case TParsedCommandLine::TAction::Run: break;
+  }
+  try {
+    return Run(parsed.request);
+  } catch (const std::exception& error) {
+    std::cerr << "kelp_text: " << error.what() << "\n";
+    return ExitFailure;
+  }
+}
