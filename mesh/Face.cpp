@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
@@ -114,14 +115,8 @@ class TCornerMapper {
     return AddedPoint(corner);
   }
 
-  TIndex PickByWedge(const std::vector<TIndex>& candidates, TPoint toward) const {
-    for (TIndex i : candidates)
-      if (WedgeHolds(i, toward)) return i;
-    return candidates.front();
-  }
-
-  // Where rings touch, the ring point at i's position that a triangle
-  // reaching out towards `toward` may use.
+  // The ring point at i's position that a triangle reaching out towards
+  // `toward` may use, where rings touch.
   TIndex AtTouch(TIndex i, TPoint toward) const {
     if (i >= frame_.Points().size()) return i;
     const std::vector<TIndex>& sharing = ringPoints_.at(Key(points_[i]));
@@ -130,16 +125,28 @@ class TCornerMapper {
 
   std::vector<TPoint>& Points() { return points_; }
 
+  // Rings touching at a point split the region around it into sectors,
+  // each running counter-clockwise from a ring point's leaving edge to the
+  // next arriving edge of any ring there. A sector is that ring point's: so
+  // every point of the solid has one fan of triangles around it.
+  TIndex PickByWedge(const std::vector<TIndex>& candidates, TPoint toward) const {
+    const TPoint at = points_[candidates.front()];
+    for (TIndex i : candidates) {
+      const double leaving = Angle(at, points_[frame_.Next(i)]);
+      double sectorEnd = 2 * std::numbers::pi;
+      for (TIndex j : candidates) sectorEnd = std::min(sectorEnd, TurnFrom(leaving, Angle(at, points_[frame_.Previous(j)])));
+      if (TurnFrom(leaving, Angle(at, toward)) < sectorEnd) return i;
+    }
+    return candidates.front();
+  }
+
  private:
   static TCellKey Key(TPoint p) { return {static_cast<std::int64_t>(p.x), static_cast<std::int64_t>(p.y)}; }
-
-  // The region near ring point i lies between the edge leaving it and the
-  // edge arriving, counter-clockwise.
-  bool WedgeHolds(TIndex i, TPoint toward) const {
-    const TPoint at = points_[i];
-    const TPoint out = points_[frame_.Next(i)], in = points_[frame_.Previous(i)];
-    const bool afterOut = Cross(at, out, toward) > 0, beforeIn = Cross(at, toward, in) > 0;
-    return Cross(at, out, in) > 0 ? afterOut && beforeIn : afterOut || beforeIn;
+  static double Angle(TPoint from, TPoint to) { return std::atan2(to.y - from.y, to.x - from.x); }
+  // Counter-clockwise turn from one direction to another, in (0, 2 pi].
+  static double TurnFrom(double from, double to) {
+    const double turn = std::fmod(to - from + 4 * std::numbers::pi, 2 * std::numbers::pi);
+    return turn > 0 ? turn : 2 * std::numbers::pi;
   }
 
   TIndex AddedPoint(TPoint p) {
