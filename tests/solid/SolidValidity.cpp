@@ -109,6 +109,67 @@ bool EveryComponentOutward(TSurface& surface) {
   return true;
 }
 
+std::size_t SharedPositions(const std::array<TPoint, 3>& a, const std::array<TPoint, 3>& b, int& onlyA, int& onlyB) {
+  std::size_t shared = 0;
+  onlyA = onlyB = -1;
+  bool usedB[3] = {false, false, false};
+  for (int i = 0; i < 3; ++i) {
+    bool found = false;
+    for (int j = 0; j < 3 && !found; ++j)
+      if (!usedB[j] && a[i] == b[j]) found = usedB[j] = true;
+    if (found) ++shared;
+    else onlyA = i;
+  }
+  for (int j = 0; j < 3; ++j)
+    if (!usedB[j]) onlyB = j;
+  return shared;
+}
+
+// Two faces meeting at positions they share (not by index) intersect
+// beyond them when, at one shared point, the edge facing it in one reaches
+// the other; along a shared edge, when they lie in one plane on one side.
+bool CrossBeyondSharedPositions(const std::array<TPoint, 3>& a, const std::array<TPoint, 3>& b) {
+  int onlyA = -1, onlyB = -1;
+  const std::size_t shared = SharedPositions(a, b, onlyA, onlyB);
+  const TKernel::Triangle_3 triangleA(a[0], a[1], a[2]), triangleB(b[0], b[1], b[2]);
+  if (shared == 0 || shared == 3) return true;
+  if (shared == 2) {
+    const TPoint& p = a[(onlyA + 1) % 3];
+    const TPoint& q = a[(onlyA + 2) % 3];
+    return CGAL::coplanar(p, q, a[onlyA], b[onlyB]) &&
+           CGAL::coplanar_orientation(p, q, a[onlyA], b[onlyB]) == CGAL::POSITIVE;
+  }
+  // One shared point: the edges facing it.
+  std::array<TPoint, 2> edgeA, edgeB;
+  for (int i = 0, k = 0; i < 3; ++i)
+    if (std::find(b.begin(), b.end(), a[i]) == b.end()) edgeA[k++] = a[i];
+  for (int j = 0, k = 0; j < 3; ++j)
+    if (std::find(a.begin(), a.end(), b[j]) == a.end()) edgeB[k++] = b[j];
+  return CGAL::do_intersect(TKernel::Segment_3(edgeA[0], edgeA[1]), triangleB) ||
+         CGAL::do_intersect(TKernel::Segment_3(edgeB[0], edgeB[1]), triangleA);
+}
+
+std::array<TPoint, 3> FacePoints(const TSurface& surface, TFaceIndex face) {
+  std::array<TPoint, 3> points;
+  int k = 0;
+  for (TVertexIndex v : CGAL::vertices_around_face(surface.halfedge(face), surface)) points[k++] = surface.point(v);
+  return points;
+}
+
+// CGAL's pairs, less those that only touch at shared positions.
+bool CrossingPairs(const TSurface& surface, std::size_t& touchingPairs) {
+  std::vector<std::pair<TFaceIndex, TFaceIndex>> pairs;
+  PMP::self_intersections(surface, std::back_inserter(pairs));
+  bool crossing = false;
+  for (const auto& [f, g] : pairs) {
+    if (CrossBeyondSharedPositions(FacePoints(surface, f), FacePoints(surface, g)))
+      crossing = true;
+    else
+      ++touchingPairs;
+  }
+  return crossing;
+}
+
 }  // namespace
 
 bool TSolidValidity::Valid() const {
@@ -121,7 +182,8 @@ std::string TSolidValidity::Describe() const {
   out << "polygonMesh=" << polygonMesh << " finite=" << finiteCoordinates << " closed=" << closed
       << " outward=" << outward << " selfIntersecting=" << selfIntersecting
       << " degenerateFaces=" << degenerateFaces << " volume=" << volume << " signedVolume=" << signedVolume
-      << " components=" << components << " coincidentVertexPairs=" << coincidentVertexPairs
+      << " touchingPairs=" << touchingPairs << " components=" << components
+      << " coincidentVertexPairs=" << coincidentVertexPairs
       << " unusedVertices=" << unusedVertices;
   if (!failure.empty()) out << " failure=\"" << failure << '"';
   return out.str();
@@ -184,6 +246,8 @@ TSolidValidity CheckSolid(const std::vector<TMeshVertex>& vertices, const std::v
       }
     }
     result.selfIntersecting = PMP::does_self_intersect(surface);
+    if (result.selfIntersecting && result.coincidentVertexPairs > 0)
+      result.selfIntersecting = CrossingPairs(surface, result.touchingPairs);
     if (result.closed) {
       result.volume = CGAL::to_double(PMP::volume(surface));
       result.outward = PMP::is_outward_oriented(surface) &&

@@ -17,7 +17,11 @@ struct TSolidValidity {
   bool finiteCoordinates = false; // geometric checks below only run when true
   bool closed = false;
   bool outward = false;           // every component, cavities inward (only when closed)
-  bool selfIntersecting = true;   // CGAL also counts degenerate faces and touching separate vertices
+  // Faces that cross or overlap (CGAL), beyond positions they share: where
+  // rings or solids touch, separate vertices stand at one position and the
+  // faces around them meet there only; those pairs count as touching.
+  bool selfIntersecting = true;
+  std::size_t touchingPairs = 0;  // face pairs that meet only at shared positions
   bool degenerateFaces = true;
   double volume = 0;              // CGAL, only when closed
   double signedVolume = 0;        // MeshVolume, whenever indices are in range

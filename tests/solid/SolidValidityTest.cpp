@@ -106,6 +106,7 @@ struct TExpect {
   std::optional<std::size_t> components = std::nullopt;
   std::optional<std::size_t> coincidentVertexPairs = std::nullopt;
   std::optional<std::size_t> unusedVertices = std::nullopt;
+  std::optional<bool> touching = std::nullopt;  // some face pairs meet only at shared positions
 };
 
 struct TCase {
@@ -191,16 +192,28 @@ const std::vector<TCase>& Cases() {
        },
        {.valid = false, .polygonMesh = false}},
       // Separate vertices at one position, as where a hole touches an outline:
-      // CGAL counts the shared point as an intersection between the two cubes.
+      // CGAL counts the shared point as an intersection, the checker as touching.
       {"CubesTouchingAtOneCorner", [] { return Append(UnitCube(), Box({1, 1, 1}, {2, 2, 2})); },
-       {.valid = false,
+       {.valid = true,
         .polygonMesh = true,
         .closed = true,
         .outward = true,
-        .selfIntersecting = true,
+        .selfIntersecting = false,
         .degenerateFaces = false,
         .components = 2,
-        .coincidentVertexPairs = 1}},
+        .coincidentVertexPairs = 1,
+        .touching = true}},
+      // Two walls standing on one vertical edge, as where two rings touch.
+      {"BoxesTouchingAlongOneEdge", [] { return Append(UnitCube(), Box({1, 1, 0}, {2, 2, 1})); },
+       {.valid = true, .selfIntersecting = false, .coincidentVertexPairs = 2, .touching = true}},
+      // Sharing a corner position does not excuse a box that also cuts into the other.
+      {"BoxPokingIntoTheOtherThroughASharedCorner",
+       [] {
+         TMeshObject poking = Box({1, 1, 1}, {2, 2, 2});  // its lowest corner on the cube's highest
+         poking.vertices[1] = {0.8, 0.5, 0.5};           // and one corner pulled inside the cube
+         return Append(UnitCube(), poking);
+       },
+       {.valid = false, .selfIntersecting = true}},
   };
   return cases;
 }
@@ -232,6 +245,7 @@ TEST_P(SolidValidityCase, ReportsExpectedFields) {
   ExpectField("components", expect.components, r.components);
   ExpectField("coincidentVertexPairs", expect.coincidentVertexPairs, r.coincidentVertexPairs);
   ExpectField("unusedVertices", expect.unusedVertices, r.unusedVertices);
+  ExpectField("touching", expect.touching, r.touchingPairs > 0);
   if (expect.volume) {
     EXPECT_DOUBLE_EQ(r.volume, *expect.volume);
     EXPECT_DOUBLE_EQ(r.signedVolume, *expect.volume);
@@ -270,7 +284,8 @@ TEST(SolidValidity, CoincidentPairsCountEveryPairInAGroup) {
 
 TEST(SolidValidity, DescribeNamesTheDiagnostics) {
   const std::string line = CheckSolid(Append(UnitCube(), Box({1, 1, 1}, {2, 2, 2}))).Describe();
-  EXPECT_NE(line.find("selfIntersecting=1"), std::string::npos) << line;
+  EXPECT_NE(line.find("selfIntersecting=0"), std::string::npos) << line;
+  EXPECT_NE(line.find("touchingPairs=36"), std::string::npos) << line;
   EXPECT_NE(line.find("coincidentVertexPairs=1"), std::string::npos) << line;
   EXPECT_NE(line.find("signedVolume=2"), std::string::npos) << line;
   EXPECT_EQ(line.find('\n'), std::string::npos) << line;
