@@ -14,7 +14,9 @@
 //   3. an edge without its opposite twin is split at every point lying on
 //      it, and its triangle is cut into triangles that use those points.
 // The piece is moved to its own origin first, so the triangulators see small
-// integers whatever the position of the text.
+// integers whatever the position of the text. Last, the face is held against
+// the piece: the same area, and a boundary as long as the rings; a gap or an
+// overlap that rounding cannot explain makes it unfaithful.
 #include "mesh/Face.hpp"
 
 #include <algorithm>
@@ -35,6 +37,8 @@ using TPoint = TKelpTriangulationPoint;
 // belongs. Sweep mode 4 fuses trapezoids into as few triangles as it can.
 double TouchTolerance(double extent) { return std::max(1e-8 * extent, 1e-3); }
 constexpr std::int32_t SweepMode = 4;
+// Rounding of added points changes area and boundary length far less.
+constexpr double FaithfulnessTolerance = 1e-7;
 
 double Cross(TPoint o, TPoint a, TPoint b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 double Dot(TPoint o, TPoint a, TPoint b) { return (a.x - o.x) * (b.x - o.x) + (a.y - o.y) * (b.y - o.y); }
@@ -223,17 +227,19 @@ class TEdgePoints {
   std::vector<TIndex> byX_;
 };
 
+// Counter-clockwise, and no corner within the tolerance of the line
+// through the other two.
+bool HasHeight(const TFaceTriangle& t, const std::vector<TPoint>& points, double tolerance) {
+  const TPoint a = points[t[0]], b = points[t[1]], c = points[t[2]];
+  const double longest = std::max({Distance(a, b), Distance(b, c), Distance(c, a)});
+  return Cross(a, b, c) > tolerance * longest;
+}
+
 // Step 2: triangles without area are left out; a clockwise one is turned.
 bool KeepTriangle(TFaceTriangle& t, const std::vector<TPoint>& points, double tolerance) {
   if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) return false;
-  const TPoint a = points[t[0]], b = points[t[1]], c = points[t[2]];
-  double twiceArea = Cross(a, b, c);
-  if (twiceArea < 0) {
-    std::swap(t[1], t[2]);
-    twiceArea = -twiceArea;
-  }
-  const double longest = std::max({Distance(a, b), Distance(b, c), Distance(c, a)});
-  return twiceArea > tolerance * longest;
+  if (Cross(points[t[0]], points[t[1]], points[t[2]]) < 0) std::swap(t[1], t[2]);
+  return HasHeight(t, points, tolerance);
 }
 
 class TConformer {
@@ -259,7 +265,9 @@ class TConformer {
 
  private:
   // A triangle with points inside its edges: fanned from the corner facing
-  // the only split edge, or else from an added centroid.
+  // the only split edge where that gives no sliver (a point found within
+  // the tolerance of the edge but off it can line up with that corner), or
+  // else from an added centroid, which no edge passes near.
   void Split(const TFaceTriangle& t, const std::array<std::vector<TIndex>, 3>& inside,
              std::vector<TFaceTriangle>& out) {
     const int splitEdges = !inside[0].empty() + !inside[1].empty() + !inside[2].empty();
@@ -274,24 +282,66 @@ class TConformer {
       ring.push_back(t[k]);
       for (TIndex i : inside[k]) ring.push_back(mapper_.AtTouch(i, centroid));
     }
-    TIndex apex;
     if (splitEdges == 1) {
       const int k = !inside[0].empty() ? 0 : !inside[1].empty() ? 1 : 2;
-      apex = t[(k + 2) % 3];
-    } else {
-      apex = static_cast<TIndex>(points_.size());
-      points_.push_back(centroid);
+      const std::size_t before = out.size();
+      if (Fan(t[(k + 2) % 3], ring, out)) return;
+      out.resize(before);
     }
+    const auto middle = static_cast<TIndex>(points_.size());
+    points_.push_back(centroid);
+    Fan(middle, ring, out);
+  }
+
+  // False when a triangle of the fan has no height beyond the tolerance.
+  bool Fan(TIndex apex, const std::vector<TIndex>& ring, std::vector<TFaceTriangle>& out) const {
+    bool sound = true;
     for (std::size_t i = 0; i < ring.size(); ++i) {
       const TIndex from = ring[i], to = ring[(i + 1) % ring.size()];
-      if (from != apex && to != apex) out.push_back({apex, from, to});
+      if (from == apex || to == apex) continue;
+      out.push_back({apex, from, to});
+      sound = sound && HasHeight(out.back(), points_, tolerance_);
     }
+    return sound;
   }
 
   TCornerMapper& mapper_;
   std::vector<TPoint>& points_;
   double tolerance_;
 };
+
+struct TMeasure {
+  double twiceArea = 0;
+  double boundaryLength = 0;
+};
+
+TMeasure MeasureRings(const TKelpTriangulationPolygons& rings) {
+  TMeasure measure;
+  for (const TKelpTriangulationPolygon& ring : rings)
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+      measure.twiceArea += ring[j].x * ring[i].y - ring[i].x * ring[j].y;
+      measure.boundaryLength += Distance(ring[j], ring[i]);
+    }
+  return measure;
+}
+
+TMeasure MeasureFace(const std::vector<TFaceTriangle>& triangles, const std::vector<TPoint>& points) {
+  std::unordered_set<std::uint64_t> edges;
+  for (const TFaceTriangle& t : triangles)
+    for (int k = 0; k < 3; ++k) edges.insert(EdgeKey(t[k], t[(k + 1) % 3]));
+  TMeasure measure;
+  for (const TFaceTriangle& t : triangles) {
+    measure.twiceArea += Cross(points[t[0]], points[t[1]], points[t[2]]);
+    for (int k = 0; k < 3; ++k)
+      if (!edges.contains(EdgeKey(t[(k + 1) % 3], t[k]))) measure.boundaryLength += Distance(points[t[k]], points[t[(k + 1) % 3]]);
+  }
+  return measure;
+}
+
+bool Faithful(const TMeasure& face, const TMeasure& rings) {
+  return std::fabs(face.twiceArea - rings.twiceArea) <= FaithfulnessTolerance * rings.twiceArea &&
+         std::fabs(face.boundaryLength - rings.boundaryLength) <= FaithfulnessTolerance * rings.boundaryLength;
+}
 
 }  // namespace
 
@@ -310,11 +360,11 @@ std::string_view TriangulatorName(TTriangulator triangulator) {
   return "";
 }
 
-bool TriangulatePiece(const TRegionPiece& piece, TTriangulator triangulator, TFace& face) {
+TFaceOutcome TriangulatePiece(const TRegionPiece& piece, TTriangulator triangulator, TFace& face) {
   face = {};
   const TPieceFrame frame(piece);
   TKelpTriangulationTriangles raw;
-  if (!RunTriangulator(triangulator, frame.Rings(), raw)) return false;
+  if (!RunTriangulator(triangulator, frame.Rings(), raw)) return TFaceOutcome::Refused;
   const double tolerance = TouchTolerance(frame.Extent());
   TCornerMapper mapper(frame, tolerance);
   std::vector<TFaceTriangle> mapped;
@@ -326,7 +376,8 @@ bool TriangulatePiece(const TRegionPiece& piece, TTriangulator triangulator, TFa
   face.triangles = TConformer(mapper, tolerance).Conform(mapped);
   face.points.reserve(mapper.Points().size());
   for (const TPoint& p : mapper.Points()) face.points.push_back(frame.ToGrid(p));
-  return true;
+  const bool faithful = Faithful(MeasureFace(face.triangles, mapper.Points()), MeasureRings(frame.Rings()));
+  return faithful ? TFaceOutcome::Faithful : TFaceOutcome::Unfaithful;
 }
 
 }  // namespace kelp

@@ -30,7 +30,12 @@ struct TFace {
   std::vector<TFaceTriangle> triangles;
 };
 
-// False when the triangulator refuses the piece.
-bool TriangulatePiece(const TRegionPiece& piece, TTriangulator triangulator, TFace& face);
+enum class TFaceOutcome {
+  Faithful,    // the triangles cover the piece exactly: its area, bounded by its rings
+  Refused,     // the triangulator returned false
+  Unfaithful,  // the triangles leave gaps or overlap: the area or boundary differs
+};
+
+TFaceOutcome TriangulatePiece(const TRegionPiece& piece, TTriangulator triangulator, TFace& face);
 
 }  // namespace kelp

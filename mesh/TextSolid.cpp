@@ -31,8 +31,8 @@ class TStageTimer {
 
 class TTextSolidBuilder {
  public:
-  TTextSolidBuilder(const TFontFace& font, const TTextSolidOptions& options, TStageTimes* times)
-      : font_(font), options_(options), grid_(GridForEm(font.UnitsPerEm())), times_(times ? times : &ownTimes_) {
+  TTextSolidBuilder(const TFontFace& font, const TTextSolidOptions& options, TTextSolidReport* report)
+      : font_(font), options_(options), grid_(GridForEm(font.UnitsPerEm())), report_(report ? report : &ownReport_) {
     const double mmPerFontUnit = options.sizeMm / font.UnitsPerEm();
     extrusion_ = {options.depthMm, mmPerFontUnit / grid_.PerFontUnit()};
     flattening_.steps = options.steps;
@@ -62,11 +62,11 @@ class TTextSolidBuilder {
     if (cached != glyphRegions_.end()) return cached->second;
     std::optional<TGlyphContours> glyph;
     {
-      TStageTimer timer(&times_->outline);
+      TStageTimer timer(&report_->outlineSeconds);
       glyph = FlattenOutline(font_.LoadOutline(glyphIndex), flattening_, grid_);
     }
     if (!glyph) throw TFontError(font_.Path() + ": glyph " + std::to_string(glyphIndex) + " has a malformed outline");
-    TStageTimer timer(&times_->region);
+    TStageTimer timer(&report_->regionSeconds);
     return glyphRegions_[glyphIndex] = BuildRegion(glyph->contours, FillRule(glyph->evenOdd));
   }
 
@@ -94,7 +94,7 @@ class TTextSolidBuilder {
       const ClipperLib::Paths glyphRings = RegionRings(PlacedRegion(placed));
       rings.insert(rings.end(), glyphRings.begin(), glyphRings.end());
     }
-    TStageTimer timer(&times_->region);
+    TStageTimer timer(&report_->regionSeconds);
     return BuildRegion(rings, ClipperLib::pftNonZero);
   }
 
@@ -115,20 +115,25 @@ class TTextSolidBuilder {
   void AppendRegion(const TRegion& region, TMeshObject& object, std::size_t doneBefore, std::size_t total) {
     const bool piecesCount = !options_.perGlyph;
     for (std::size_t p = 0; p < region.size(); ++p) {
-      TFace face;
-      bool triangulated;
-      {
-        TStageTimer timer(&times_->face);
-        triangulated = TriangulatePiece(region[p], options_.triangulator, face);
-      }
-      if (!triangulated)
-        throw TTextSolidError("the " + std::string(TriangulatorName(options_.triangulator)) +
-                              " triangulator refused a piece of the text (object \"" + object.name + "\")");
-      TStageTimer timer(&times_->solid);
+      const TFace face = Triangulate(region[p], object.name);
+      TStageTimer timer(&report_->solidSeconds);
       AppendSolid(face, extrusion_, object);
       if (piecesCount) Report(p + 1, region.size());
     }
     if (!piecesCount) Report(doneBefore, total);
+  }
+
+  // The chosen triangulator, or the default one where it fails the piece.
+  TFace Triangulate(const TRegionPiece& piece, const std::string& objectName) {
+    TStageTimer timer(&report_->faceSeconds);
+    TFace face;
+    if (TriangulatePiece(piece, options_.triangulator, face) == TFaceOutcome::Faithful) return face;
+    if (options_.triangulator != DefaultTriangulator &&
+        TriangulatePiece(piece, DefaultTriangulator, face) == TFaceOutcome::Faithful) {
+      ++report_->fallbackPieces;
+      return face;
+    }
+    throw TTextSolidError("no triangulator covers a piece of \"" + objectName + "\" faithfully");
   }
 
   void Report(std::size_t done, std::size_t total) const {
@@ -138,8 +143,8 @@ class TTextSolidBuilder {
   const TFontFace& font_;
   const TTextSolidOptions& options_;
   TGrid grid_;
-  TStageTimes ownTimes_;
-  TStageTimes* times_;
+  TTextSolidReport ownReport_;
+  TTextSolidReport* report_;
   TExtrusion extrusion_;
   TFlattening flattening_;
   std::unordered_map<unsigned, TRegion> glyphRegions_;
@@ -148,8 +153,8 @@ class TTextSolidBuilder {
 }  // namespace
 
 TModel BuildTextSolids(const TFontFace& font, const TTextLayout& layout, const TTextSolidOptions& options,
-                       TStageTimes* times) {
-  return TTextSolidBuilder(font, options, times).Build(layout);
+                       TTextSolidReport* report) {
+  return TTextSolidBuilder(font, options, report).Build(layout);
 }
 
 }  // namespace kelp

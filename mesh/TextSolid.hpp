@@ -30,23 +30,27 @@ struct TTextSolidOptions {
   std::function<void(std::size_t done, std::size_t total)> progress;
 };
 
-// Seconds spent in each stage, for the benchmarks.
-struct TStageTimes {
-  double outline = 0;
-  double region = 0;
-  double face = 0;
-  double solid = 0;
+struct TTextSolidReport {
+  // Seconds spent in each stage, for the benchmarks.
+  double outlineSeconds = 0;
+  double regionSeconds = 0;
+  double faceSeconds = 0;
+  double solidSeconds = 0;
+  // Pieces the chosen triangulator refused or covered unfaithfully, which
+  // the default one triangulated instead.
+  std::size_t fallbackPieces = 0;
 };
 
-// A piece the triangulator refused.
+// A piece no triangulator could cover.
 class TTextSolidError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 // Objects only for glyphs with an outline: empty when nothing is drawable.
-// Throws TFontError for a damaged font, TTextSolidError for a refusal.
+// Throws TFontError for a damaged font, TTextSolidError when a piece cannot
+// be triangulated.
 TModel BuildTextSolids(const TFontFace& font, const TTextLayout& layout, const TTextSolidOptions& options,
-                       TStageTimes* times = nullptr);
+                       TTextSolidReport* report = nullptr);
 
 }  // namespace kelp

@@ -41,7 +41,7 @@ TEST(Face, RingsTouchingAtAPointGiveAClosedOutwardPolygonMesh) {
       TMeshObject solid;
       for (const TRegionPiece& piece : region) {
         TFace face;
-        ASSERT_TRUE(TriangulatePiece(piece, triangulator, face)) << touch.name;
+        ASSERT_EQ(TriangulatePiece(piece, triangulator, face), TFaceOutcome::Faithful) << touch.name;
         AppendSolid(face, {3.0, 0.5}, solid);
       }
       const testing::TSolidValidity validity = testing::CheckSolid(solid);

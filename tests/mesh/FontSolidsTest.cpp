@@ -34,7 +34,10 @@ const TFontCase Fonts[] = {
     {"CantarellRegular", KELP_CANTARELL_OTF},
 };
 
+void PrintTo(const TFontCase& font, std::ostream* out) { *out << font.name; }
+
 using TFontSolidsParam = std::tuple<TFontCase, TTriangulator>;
+
 
 // The glyph's region area in mm^2, from Clipper on its flattened contours.
 double RegionAreaMm2(const TFontFace& font, unsigned glyph, const TTextSolidOptions& options) {
@@ -60,10 +63,11 @@ TEST_P(FontSolids, EveryGlyphIsAValidSolidOfItsRegionsVolume) {
   options.triangulator = triangulator;
   std::ostringstream failures;
   std::size_t failed = 0, solids = 0;
+  TTextSolidReport report;
   for (long glyph = 0; glyph < font.Face()->num_glyphs; ++glyph) {
     TTextLayout layout;
     layout.glyphs.push_back({static_cast<unsigned>(glyph), U'?', 0, 0});
-    const TModel model = BuildTextSolids(font, layout, options);
+    const TModel model = BuildTextSolids(font, layout, options, &report);
     if (model.objects.empty()) continue;
     ++solids;
     const testing::TSolidValidity validity = testing::CheckSolid(model.objects.front());
@@ -76,6 +80,8 @@ TEST_P(FontSolids, EveryGlyphIsAValidSolidOfItsRegionsVolume) {
   }
   EXPECT_EQ(failed, 0u) << failed << " of " << solids << " glyph solids fail:\n" << failures.str();
   EXPECT_GT(solids, 100u);
+  // Every piece was covered by the triangulator under test itself.
+  EXPECT_EQ(report.fallbackPieces, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -104,11 +104,17 @@ int Run(TTextRequest& request) {
   const TTextLayout layout = LayOutText(font, text);
   if (!request.quiet) WarnMissing(font, layout.missing);
   TModel model;
+  TTextSolidReport report;
   {
     TProgress progress(!request.quiet && isatty(STDERR_FILENO));
     request.solid.progress = std::ref(progress);
-    model = BuildTextSolids(font, layout, request.solid);
+    model = BuildTextSolids(font, layout, request.solid, &report);
   }
+  if (report.fallbackPieces > 0 && !request.quiet)
+    std::cerr << "kelp_text: warning: the " << TriangulatorName(request.solid.triangulator) << " triangulator left "
+              << report.fallbackPieces << (report.fallbackPieces == 1 ? " piece" : " pieces")
+              << " with gaps or overlaps; the " << TriangulatorName(DefaultTriangulator)
+              << " triangulator covered them\n";
   if (model.objects.empty()) throw TFailure("nothing to draw: the text has no glyph with an outline");
   WriteModelFile(model, request.outputPath, request.format);
   if (!request.quiet) PrintSummary(request, model);
