@@ -13,10 +13,24 @@ constexpr FT_Int32 UnscaledOutline = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_
   throw TFontError(path + ": " + what);
 }
 
+// FreeType's own table of messages, built from its error list as fterrors.h
+// describes; FT_Error_String is empty in builds without error strings.
+struct TFreeTypeMessage {
+  int code;
+  const char* text;
+};
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {e, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+const TFreeTypeMessage FreeTypeMessages[] =
+#include FT_ERRORS_H
+
 }  // namespace
 
 std::string FreeTypeErrorText(FT_Error error) {
-  if (const char* text = FT_Error_String(error)) return text;
+  for (const TFreeTypeMessage* m = FreeTypeMessages; m->text != nullptr; ++m)
+    if (m->code == error) return m->text;
   char code[32];
   std::snprintf(code, sizeof code, "FreeType error 0x%02X", static_cast<unsigned>(error));
   return code;

@@ -1,0 +1,263 @@
+// kelp_text as a user runs it: every error has its exit code and message and
+// leaves no file behind; what it writes reads back as the solids the library
+// builds.
+#include "io/ModelFile.hpp"
+#include "mesh/TextSolid.hpp"
+#include "tests/solid/SolidValidity.hpp"
+#include "text/Utf8.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace kelp {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quoted(const std::string& argument) {
+  std::string quoted = "'";
+  for (char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  return contents.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A fresh directory per test, removed after it.
+class KelpText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kelp_text_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  TRun Run(const std::vector<std::string>& arguments) const {
+    std::string command = Quoted(KELP_TEXT_PROGRAM);
+    for (const std::string& argument : arguments) command += " " + Quoted(argument);
+    const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
+    command += " </dev/null >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
+    const int status = std::system(command.c_str());
+    TRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    fs::remove(out);
+    fs::remove(err);
+    return run;
+  }
+
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string In(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+// Each case's arguments, given the test's directory.
+using TArguments = std::function<std::vector<std::string>(const std::string& dir)>;
+
+struct TErrorCase {
+  const char* name;
+  TArguments arguments;
+  int exitCode;
+  const char* message;
+};
+
+class KelpTextErrors : public KelpText, public ::testing::WithParamInterface<TErrorCase> {};
+
+TEST_P(KelpTextErrors, ExitWithTheirCodeAndMessageAndLeaveNoFile) {
+  // Damaged inputs the cases refer to.
+  WriteFile(dir_ / "half.ttf", ReadFile(KELP_DEJAVU_SANS_TTF).substr(0, 120000));
+  WriteFile(dir_ / "text.ttf", "this is not a font\n");
+  WriteFile(dir_ / "latin1.txt", "caf\xE9\n");
+  const std::vector<std::string> before = Listing();
+  const TRun run = Run(GetParam().arguments(dir_.string() + "/"));
+  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+  EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.rfind("kelp_text: ", 0), 0u) << "messages name the program: " << run.err;
+  EXPECT_TRUE(run.out.empty()) << run.out;
+  EXPECT_EQ(Listing(), before) << "a file was left behind";
+}
+
+// A good command line with one option changed or added.
+TArguments Good(std::vector<std::string> extra = {}, const std::string& output = "out.stl") {
+  return [=](const std::string& dir) {
+    std::vector<std::string> arguments = {"--font", KELP_DEJAVU_SANS_TTF, "--text", "Kelp", "--output", dir + output};
+    for (const std::string& argument : extra) arguments.push_back(argument == "@" ? dir : argument);
+    return arguments;
+  };
+}
+
+TArguments GoodBut(const std::string& option, const std::string& value) {
+  return [=](const std::string& dir) {
+    std::vector<std::string> arguments = Good()(dir);
+    const auto at = std::find(arguments.begin(), arguments.end(), option);
+    at[1] = value.rfind("@", 0) == 0 ? dir + value.substr(1) : value;
+    return arguments;
+  };
+}
+
+// The text from a file instead of --text.
+TArguments TextFrom(const std::string& file) {
+  return [=](const std::string& dir) {
+    return std::vector<std::string>{"--font", KELP_DEJAVU_SANS_TTF, "--text-file", dir + file, "--output",
+                                    dir + "out.stl"};
+  };
+}
+
+const TErrorCase ErrorCases[] = {
+    {"NoArguments", [](const std::string&) { return std::vector<std::string>{}; }, 2, "--font is required"},
+    {"UnknownOption", Good({"--colour", "red"}), 2, "unknown option '--colour'"},
+    {"NotANumber", Good({"--size", "abc"}), 2, "--size takes a positive number"},
+    {"ZeroDepth", Good({"--depth=0"}), 2, "--depth takes a positive number"},
+    {"InfiniteSize", Good({"--size", "inf"}), 2, "--size takes a positive number"},
+    {"MissingValue", Good({"--depth"}), 2, "option '--depth' needs a value"},
+    {"StepsOutOfRange", Good({"--steps", "0"}), 2, "--steps takes a whole number"},
+    {"UnknownFill", Good({"--fill", "winding"}), 2, "--fill takes auto"},
+    {"UnknownTriangulator", Good({"--triangulator", "A"}), 2, "--triangulator takes"},
+    {"FlagWithValue", Good({"--per-glyph=yes"}), 2, "takes no value"},
+    {"UnknownExtension", Good({}, "out.xyz"), 2, "cannot tell the format"},
+    {"TextTwice", Good({"--text-file", "x.txt"}), 2, "exactly one of"},
+    {"StrayArgument", Good({"extra"}), 2, "unexpected argument 'extra'"},
+    {"FontMissing", GoodBut("--font", "@none.ttf"), 1, "cannot open the font file"},
+    {"FontTruncated", GoodBut("--font", "@half.ttf"), 1, "half.ttf"},
+    {"NotAFont", GoodBut("--font", "@text.ttf"), 1, "not a readable font"},
+    {"NoSuchFace", Good({"--face-index", "3"}), 1, "no face 3"},
+    {"NothingDrawable", GoodBut("--text", " \\n "), 1, "nothing to draw"},
+    {"TextNotUtf8", TextFrom("latin1.txt"), 1, "not valid UTF-8 (bad byte sequence at byte 3)"},
+    {"TextFileMissing", TextFrom("none.txt"), 1, "cannot read the text file"},
+    {"OutputDirectoryMissing", Good({}, "no/such/dir/out.3mf"), 1, "cannot write"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, KelpTextErrors, ::testing::ValuesIn(ErrorCases),
+                         [](const ::testing::TestParamInfo<TErrorCase>& info) { return info.param.name; });
+
+TEST_F(KelpText, HelpAndVersionGoToStandardOutput) {
+  const TRun help = Run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("Usage: kelp_text", 0), 0u) << help.out;
+  for (const char* option : {"--font", "--text-file", "--size", "--depth", "--steps", "--tolerance", "--fill",
+                             "--triangulator", "--face-index", "--per-glyph", "(default 10)", "Exit status"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  const TRun version = Run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("kelp_text ", 0), 0u) << version.out;
+}
+
+TEST_F(KelpText, AFailedRunLeavesTheFileThatWasThere) {
+  WriteFile(dir_ / "out.glb", "an earlier model");
+  const TRun run = Run({"--font", KELP_DEJAVU_SANS_TTF, "--text", " ", "--output", In("out.glb")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(ReadFile(dir_ / "out.glb"), "an earlier model");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"out.glb"});
+}
+
+TEST_F(KelpText, MissingCharactersAreNamedOnceAndDrawnAsTheBox) {
+  const TRun run = Run({"--font", KELP_FREESANS_TTF, "--text", "A\u4E00B\u4E00", "--output", In("out.obj")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("warning: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("'\u4E00' (U+4E00)"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("U+4E00", run.err.find("U+4E00") + 1), std::string::npos) << "named once: " << run.err;
+}
+
+TEST_F(KelpText, QuietRunsSayNothing) {
+  const TRun run = Run({"--font", KELP_FREESANS_TTF, "--text", "A\u4E00", "--output", In("out.stl"), "--quiet"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+}
+
+struct TExtent {
+  TMeshVertex low{1e300, 1e300, 1e300}, high{-1e300, -1e300, -1e300};
+  void Add(const TMeshObject& object) {
+    for (const TMeshVertex& v : object.vertices)
+      for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], v[k]), high[k] = std::max(high[k], v[k]);
+  }
+};
+
+std::size_t TriangleCount(const TModel& model) {
+  std::size_t count = 0;
+  for (const TMeshObject& object : model.objects) count += object.triangles.size();
+  return count;
+}
+
+// Whole texts through every format: the file holds the library's solids.
+TEST_F(KelpText, EveryFormatReadsBackAsTheSameValidSolids) {
+  const std::string text = "AV To\\nWaTer 10%";
+  const TFontFace font(KELP_DEJAVU_SANS_TTF);
+  TTextSolidOptions options;
+  options.sizeMm = 12;
+  options.depthMm = 3;
+  const TModel expected = BuildTextSolids(font, LayOutText(font, U"AV To\nWaTer 10%"), options);
+  ASSERT_EQ(expected.objects.size(), 1u);
+  TExtent expectedExtent;
+  expectedExtent.Add(expected.objects[0]);
+  EXPECT_NEAR(expectedExtent.low[2], 0, 0);
+  EXPECT_NEAR(expectedExtent.high[2], 3, 0);
+  EXPECT_LT(expectedExtent.low[1], -12) << "a second line below the first";
+  for (const char* extension : {"stl", "obj", "ply", "gltf", "glb", "3mf"}) {
+    SCOPED_TRACE(extension);
+    const std::string output = In(std::string("text.") + extension);
+    const TRun run = Run({"--font", KELP_DEJAVU_SANS_TTF, "--text", text, "--size", "12", "--depth", "3",
+                          "--output", output});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const TModel model = ReadModelFile(output);
+    ASSERT_EQ(model.objects.size(), 1u);
+    EXPECT_EQ(TriangleCount(model), TriangleCount(expected));
+    TExtent extent;
+    extent.Add(model.objects[0]);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(extent.low[k], expectedExtent.low[k], 1e-5) << k;
+      EXPECT_NEAR(extent.high[k], expectedExtent.high[k], 1e-5) << k;
+    }
+    const testing::TSolidValidity validity = testing::CheckSolid(model.objects[0]);
+    EXPECT_TRUE(validity.Valid()) << validity.Describe();
+    EXPECT_NEAR(validity.signedVolume, testing::MeshVolume(expected.objects[0].vertices, expected.objects[0].triangles),
+                1e-6 * validity.signedVolume);
+  }
+}
+
+TEST_F(KelpText, PerGlyphObjectsAreNamedAfterTheirCharacters) {
+  for (const char* extension : {"3mf", "glb", "obj"}) {
+    SCOPED_TRACE(extension);
+    const std::string output = In(std::string("glyphs.") + extension);
+    const TRun run = Run({"--font", KELP_FREESANS_TTF, "--text", "Tot \u00E4T", "--per-glyph", "--output", output});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const TModel model = ReadModelFile(output);
+    std::vector<std::string> names;
+    for (const TMeshObject& object : model.objects) {
+      names.push_back(object.name);
+      EXPECT_TRUE(testing::CheckSolid(object).Valid()) << object.name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"T", "o", "t", "\u00E4", "T_2"}));
+  }
+}
+
+}  // namespace
+}  // namespace kelp
