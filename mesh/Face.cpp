@@ -6,9 +6,9 @@
 // made conforming here, whatever the triangulator:
 //   1. corners are mapped to point indices: a corner within the touch
 //      tolerance of a ring point is that point; where rings touch, several
-//      ring points share a position and the one whose corner wedge holds the
-//      triangle is taken; other corners become added points, merged when
-//      within the tolerance of each other;
+//      ring points share a position and the one whose sector of the region
+//      holds the triangle is taken; other corners become added points,
+//      merged when within the tolerance of each other;
 //   2. triangles that collapse (a repeated index, or no height beyond the
 //      tolerance) are dropped;
 //   3. an edge without its opposite twin is split at every point lying on

@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELP_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${KELP_FUZZ_SECONDS:-15}
-targets=(fuzz_sweep fuzz_delaunay_clip fuzz_trapezoidal fuzz_glyph_solid fuzz_font_build)
+targets=(fuzz_sweep fuzz_delaunay_clip fuzz_trapezoidal fuzz_glyph_solid fuzz_font_build fuzz_text_solid)
 
 if ! command -v clang++-14 >/dev/null; then
   echo "fuzz-smoke: clang++-14 is missing (scripts/setup.sh installs it)" >&2

@@ -3,8 +3,7 @@
 // crashes. GL calls go to a table that accepts and ignores them.
 #include "font/Char_triangle_list.hpp"
 #include "font/Program_char_set.hpp"
-
-#include <unistd.h>
+#include "tests/fuzz/FuzzTemporaryFile.hpp"
 
 #include <cstdio>
 #include <stdexcept>
@@ -37,35 +36,10 @@ const TGl_functions& IgnoringTable() {
   return table;
 }
 
-// The font engine opens files, so the bytes go to a private temporary file.
-class TTemporaryFont {
- public:
-  TTemporaryFont(const std::uint8_t* data, std::size_t size) {
-    char name[] = "/tmp/kelp-fuzz-font-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) return;
-    path_ = name;
-    std::size_t written = 0;
-    while (written < size) {
-      const ssize_t n = write(fd, data + written, size - written);
-      if (n <= 0) break;
-      written += static_cast<std::size_t>(n);
-    }
-    close(fd);
-  }
-  ~TTemporaryFont() {
-    if (!path_.empty()) unlink(path_.c_str());
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const TTemporaryFont file(data, size);
+  const TFuzzTemporaryFile file(data, size);
   if (file.Path().empty()) return 0;
   TChar_triangle_list font;
   font.Gl = &IgnoringTable();
