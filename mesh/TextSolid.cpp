@@ -104,7 +104,7 @@ class TTextSolidBuilder {
       const TRegion region = PlacedRegion(layout.glyphs[i]);
       if (region.empty()) continue;
       TMeshObject& object = model.objects.emplace_back();
-      const std::string character = EncodeUtf8(layout.glyphs[i].character);
+      const std::string character = EncodeUtf8(layout.glyphs[i].text);
       const int use = ++uses[character];
       object.name = use == 1 ? character : character + "_" + std::to_string(use);
       AppendRegion(region, object, i, layout.glyphs.size());

@@ -13,7 +13,7 @@ packages=(
   xvfb x11-utils imagemagick valgrind
   fonts-freefont-ttf fonts-dejavu-core fonts-liberation2
   libharfbuzz-dev libassimp-dev lib3mf-dev libcgal-dev libegl-dev
-  fonts-inter-variable fonts-cantarell
+  fonts-inter-variable fonts-cantarell fonts-lohit-deva
 )
 
 missing=()

@@ -1,6 +1,12 @@
 #include "text/FontFace.hpp"
 
 #include FT_ADVANCES_H
+#include FT_MULTIPLE_MASTERS_H
+#include <hb-ft.h>
+#include <hb-ot.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstdio>
 
@@ -54,6 +60,11 @@ TFontFace::TFontFace(const std::string& path, long faceIndex) : path_(path) {
   if (!FT_IS_SCALABLE(face)) Fail(path, "a bitmap font has no outlines");
   if (face->units_per_EM == 0) Fail(path, "the font gives no em size");
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  // HarfBuzz reads the tables through the FreeType face, and a font made
+  // without a size takes the em as its scale: positions in font units.
+  hb_face_t* shapingFace = hb_ft_face_create_referenced(face);
+  shapingFont_.reset(hb_font_create(shapingFace));
+  hb_face_destroy(shapingFace);
 }
 
 int TFontFace::UnitsPerEm() const { return face_->units_per_EM; }
@@ -80,11 +91,81 @@ long TFontFace::Advance(unsigned glyphIndex) const {
   return advance;
 }
 
-long TFontFace::Kerning(unsigned left, unsigned right) const {
-  if (!FT_HAS_KERNING(face_.get())) return 0;
-  FT_Vector kerning{};
-  if (FT_Get_Kerning(face_.get(), left, right, FT_KERNING_UNSCALED, &kerning) != 0) return 0;
-  return kerning.x;
+namespace {
+
+std::string TagText(hb_tag_t tag) {
+  char text[5] = {};
+  hb_tag_to_string(tag, text);
+  return text;
+}
+
+std::string NameText(hb_face_t* face, hb_ot_name_id_t id) {
+  unsigned length = hb_ot_name_get_utf8(face, id, HB_LANGUAGE_INVALID, nullptr, nullptr);
+  std::string name(length, '\0');
+  length += 1;
+  hb_ot_name_get_utf8(face, id, HB_LANGUAGE_INVALID, &length, name.data());
+  return name;
+}
+
+std::vector<hb_ot_var_axis_info_t> AxisInfos(hb_face_t* face) {
+  std::vector<hb_ot_var_axis_info_t> axes(hb_ot_var_get_axis_count(face));
+  unsigned count = static_cast<unsigned>(axes.size());
+  hb_ot_var_get_axis_infos(face, 0, &count, axes.data());
+  axes.resize(count);
+  return axes;
+}
+
+}  // namespace
+
+std::vector<TVariationAxis> TFontFace::VariationAxes() const {
+  hb_face_t* face = hb_font_get_face(shapingFont_.get());
+  std::vector<TVariationAxis> axes;
+  for (const hb_ot_var_axis_info_t& info : AxisInfos(face))
+    axes.push_back({TagText(info.tag), NameText(face, info.name_id), info.min_value, info.default_value,
+                    info.max_value});
+  return axes;
+}
+
+std::vector<TNamedInstance> TFontFace::NamedInstances() const {
+  hb_face_t* face = hb_font_get_face(shapingFont_.get());
+  const unsigned axisCount = hb_ot_var_get_axis_count(face);
+  std::vector<TNamedInstance> instances;
+  for (unsigned i = 0; i < hb_ot_var_get_named_instance_count(face); ++i) {
+    TNamedInstance& instance = instances.emplace_back();
+    instance.name = NameText(face, hb_ot_var_named_instance_get_subfamily_name_id(face, i));
+    std::vector<float> coordinates(axisCount);
+    unsigned count = axisCount;
+    hb_ot_var_named_instance_get_design_coords(face, i, &count, coordinates.data());
+    instance.coordinates.assign(coordinates.begin(), coordinates.begin() + count);
+  }
+  return instances;
+}
+
+std::vector<TVariationSetting> TFontFace::SetVariations(const std::vector<TVariationSetting>& settings) {
+  const std::vector<hb_ot_var_axis_info_t> axes = AxisInfos(hb_font_get_face(shapingFont_.get()));
+  std::vector<double> values;
+  for (const hb_ot_var_axis_info_t& axis : axes) values.push_back(axis.default_value);
+  std::vector<TVariationSetting> clamped;
+  for (const TVariationSetting& setting : settings) {
+    const hb_tag_t tag = hb_tag_from_string(setting.tag.c_str(), -1);
+    const auto axis = std::find_if(axes.begin(), axes.end(), [&](const auto& a) { return a.tag == tag; });
+    if (axis == axes.end()) Fail(path_, "no variation axis '" + setting.tag + "' in this font");
+    const double value = std::clamp<double>(setting.value, axis->min_value, axis->max_value);
+    if (value != setting.value) clamped.push_back({setting.tag, value});
+    values[axis - axes.begin()] = value;
+  }
+  std::vector<FT_Fixed> design;
+  std::vector<hb_variation_t> variations;
+  for (std::size_t i = 0; i < axes.size(); ++i) {
+    design.push_back(static_cast<FT_Fixed>(std::lround(values[i] * 65536.0)));
+    variations.push_back({axes[i].tag, static_cast<float>(values[i])});
+  }
+  if (!axes.empty()) {
+    if (const FT_Error error = FT_Set_Var_Design_Coordinates(face_.get(), static_cast<FT_UInt>(design.size()), design.data()))
+      Fail(path_, "the variation instance cannot be set (" + FreeTypeErrorText(error) + ")");
+  }
+  hb_font_set_variations(shapingFont_.get(), variations.data(), static_cast<unsigned>(variations.size()));
+  return clamped;
 }
 
 }  // namespace kelp

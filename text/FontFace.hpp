@@ -1,13 +1,17 @@
-// An open font face: the FreeType library and face it owns, released
-// together. Geometry is read unscaled, in the font's own units.
+// An open font face: the FreeType face that outlines are read from and the
+// HarfBuzz font that shapes text, on the same file and always at the same
+// variation instance, so outlines and advances agree. Everything is in the
+// font's own units.
 #pragma once
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb.h>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kelp {
 
@@ -16,6 +20,22 @@ namespace kelp {
 class TFontError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+struct TVariationAxis {
+  std::string tag;  // e.g. "wght"
+  std::string name;
+  double minimum = 0, defaultValue = 0, maximum = 0;
+};
+
+struct TNamedInstance {
+  std::string name;
+  std::vector<double> coordinates;  // one per axis, in axis order
+};
+
+struct TVariationSetting {
+  std::string tag;
+  double value = 0;
 };
 
 class TFontFace {
@@ -34,10 +54,18 @@ class TFontFace {
   // Loads a glyph's unscaled outline into the face's slot; throws TFontError
   // (a glyph that fails to load means the file is damaged).
   const FT_Outline& LoadOutline(unsigned glyphIndex) const;
-  // Horizontal advance of a glyph in font units.
+  // Horizontal advance of a glyph in font units, at the current instance.
   long Advance(unsigned glyphIndex) const;
-  // Kerning between two glyphs from the font's kern table, in font units.
-  long Kerning(unsigned left, unsigned right) const;
+  // The shaping font, scaled to font units.
+  hb_font_t* ShapingFont() const { return shapingFont_.get(); }
+
+  std::vector<TVariationAxis> VariationAxes() const;
+  std::vector<TNamedInstance> NamedInstances() const;
+  // Selects an instance of a variable font for outlines and shaping alike.
+  // Axes not named keep their default; a value outside its axis is clamped
+  // to it, and the clamped settings are returned. Throws TFontError for a tag
+  // the font has no axis for.
+  std::vector<TVariationSetting> SetVariations(const std::vector<TVariationSetting>& settings);
 
  private:
   struct TLibraryDeleter {
@@ -46,9 +74,13 @@ class TFontFace {
   struct TFaceDeleter {
     void operator()(FT_Face face) const { FT_Done_Face(face); }
   };
+  struct TShapingFontDeleter {
+    void operator()(hb_font_t* font) const { hb_font_destroy(font); }
+  };
   std::string path_;
   std::unique_ptr<FT_LibraryRec_, TLibraryDeleter> library_;
   std::unique_ptr<FT_FaceRec_, TFaceDeleter> face_;
+  std::unique_ptr<hb_font_t, TShapingFontDeleter> shapingFont_;
 };
 
 // FreeType's words for an error code, for messages.

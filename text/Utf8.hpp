@@ -16,7 +16,8 @@ struct TUtf8Error {
 // The code points, or the offset of the first bad byte sequence.
 std::optional<std::u32string> DecodeUtf8(std::string_view text, TUtf8Error* error = nullptr);
 
-// One code point as UTF-8 (for messages and object names).
+// Code points as UTF-8 (for messages and object names).
 std::string EncodeUtf8(char32_t codePoint);
+std::string EncodeUtf8(std::u32string_view text);
 
 }  // namespace kelp

@@ -28,7 +28,7 @@ kelp::TTextSolidOptions OptionsFrom(std::uint8_t bits) {
 kelp::TTextLayout Layout(const kelp::TFontFace& font) {
   kelp::TTextLayout layout = kelp::LayOutText(font, U"Ag&8%\nWo\u00E4");
   const long glyphs = font.Face()->num_glyphs;
-  for (unsigned g = 0; g < GlyphsByIndex && g < glyphs; ++g) layout.glyphs.push_back({g, U'?', 3000L * g, -5000});
+  for (unsigned g = 0; g < GlyphsByIndex && g < glyphs; ++g) layout.glyphs.push_back({g, U"?", 3000L * g, -5000});
   return layout;
 }
 

@@ -66,7 +66,7 @@ TEST_P(FontSolids, EveryGlyphIsAValidSolidOfItsRegionsVolume) {
   TTextSolidReport report;
   for (long glyph = 0; glyph < font.Face()->num_glyphs; ++glyph) {
     TTextLayout layout;
-    layout.glyphs.push_back({static_cast<unsigned>(glyph), U'?', 0, 0});
+    layout.glyphs.push_back({static_cast<unsigned>(glyph), U"?", 0, 0});
     const TModel model = BuildTextSolids(font, layout, options, &report);
     if (model.objects.empty()) continue;
     ++solids;

@@ -1,5 +1,7 @@
 #include "tools/kelp_text/CommandLine.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -67,6 +69,7 @@ class TParser {
     if (flags_.empty()) {
       flags_["--per-glyph"] = [this] { request_.solid.perGlyph = true; };
       flags_["--quiet"] = [this] { request_.quiet = true; };
+      flags_["--list-variations"] = [this] { request_.listVariations = true; };
     }
     return flags_;
   }
@@ -106,6 +109,37 @@ class TParser {
       request_.solid.fill = fill->second;
       return true;
     };
+    options_["--language"] = [this](const std::string& v) { return Text("--language", v, request_.layout.language); };
+    options_["--script"] = [this](const std::string& v) { return Text("--script", v, request_.layout.script); };
+    options_["--direction"] = [this](const std::string& v) { return Text("--direction", v, request_.layout.direction); };
+    options_["--features"] = [this](const std::string& v) { return Text("--features", v, request_.layout.features); };
+    options_["--align"] = [this](const std::string& v) {
+      static const std::map<std::string, TAlign> aligns = {
+          {"left", TAlign::Left}, {"center", TAlign::Center}, {"right", TAlign::Right}};
+      const auto align = aligns.find(v);
+      if (align == aligns.end()) return Fail("--align takes left, center or right, not '" + v + "'");
+      request_.layout.align = align->second;
+      return true;
+    };
+    options_["--line-spacing"] = [this](const std::string& v) {
+      double factor = 0;
+      if (!ParseDouble(v, factor) || !(factor > 0) || factor > 100)
+        return Fail("--line-spacing takes a positive factor of the line height, not '" + v + "'");
+      request_.layout.lineSpacing = factor;
+      return true;
+    };
+    options_["--letter-spacing"] = [this](const std::string& v) {
+      if (!ParseDouble(v, request_.letterSpacingMm) || std::fabs(request_.letterSpacingMm) > MaxLengthMm)
+        return Fail("--letter-spacing takes a number of millimetres, not '" + v + "'");
+      return true;
+    };
+    options_["--variation"] = [this](const std::string& v) {
+      const auto variations = ParseVariations(v);
+      if (!variations) return Fail("--variation takes axis=value pairs such as wght=700,wdth=80, not '" + v + "'");
+      request_.variations = *variations;
+      return true;
+    };
+    options_["--preview"] = [this](const std::string& v) { return Text("--preview", v, request_.previewPath); };
     options_["--triangulator"] = [this](const std::string& v) {
       const std::optional<TTriangulator> triangulator = TriangulatorByName(v);
       if (!triangulator) return Fail("--triangulator takes trapezoidal, delaunay-clip or sweep, not '" + v + "'");
@@ -129,15 +163,28 @@ class TParser {
 
   bool Finish() {
     if (request_.fontPath.empty()) return Fail("--font is required");
-    if (textGiven_ == !request_.textFile.empty()) return Fail("give exactly one of --text and --text-file");
-    if (request_.outputPath.empty()) return Fail("--output is required");
-    const std::optional<TModelFormat> format = ModelFormatForPath(request_.outputPath);
-    if (!format)
-      return Fail("cannot tell the format of '" + request_.outputPath + "': use one of the extensions " +
-                  ModelFormatExtensions());
-    request_.format = *format;
     result_.action = TParsedCommandLine::TAction::Run;
+    if (request_.listVariations) return true;
+    if (textGiven_ == !request_.textFile.empty()) return Fail("give exactly one of --text and --text-file");
+    if (const std::optional<std::string> error = LayoutOptionsError(request_.layout)) return Fail(*error);
+    if (request_.outputPath.empty() && request_.previewPath.empty()) return Fail("--output or --preview is required");
+    if (!request_.outputPath.empty()) {
+      const std::optional<TModelFormat> format = ModelFormatForPath(request_.outputPath);
+      if (!format)
+        return Fail("cannot tell the format of '" + request_.outputPath + "': use one of the extensions " +
+                    ModelFormatExtensions());
+      request_.format = *format;
+    }
+    if (!request_.previewPath.empty() && !EndsWithPng(request_.previewPath))
+      return Fail("--preview writes a PNG picture: its name ends in .png, not '" + request_.previewPath + "'");
     return true;
+  }
+
+  static bool EndsWithPng(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".png";
   }
 
   bool Fail(const std::string& message) {
@@ -161,6 +208,23 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return result;
 }
 
+std::optional<std::vector<TVariationSetting>> ParseVariations(const std::string& text) {
+  std::vector<TVariationSetting> settings;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string item = text.substr(start, comma - start);
+    const std::size_t equals = item.find('=');
+    TVariationSetting setting;
+    if (equals == std::string::npos || equals == 0 || equals > 4) return std::nullopt;
+    setting.tag = item.substr(0, equals);
+    if (!ParseDouble(item.substr(equals + 1), setting.value)) return std::nullopt;
+    settings.push_back(setting);
+    start = comma + 1;
+  }
+  return settings;
+}
+
 std::string UnescapeText(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -176,22 +240,40 @@ std::string UnescapeText(const std::string& text) {
 
 std::string HelpText() {
   return R"(Usage: kelp_text --font FILE (--text TEXT | --text-file FILE) --output FILE [options]
+       kelp_text --font FILE (--text TEXT | --text-file FILE) --preview FILE.png [options]
+       kelp_text --font FILE --list-variations
 
-Turns text set in an outline font (TrueType, OpenType/CFF, collections) into
-closed, watertight solids and writes them as a 3D model. Millimetres, y up,
-the first baseline at y = 0, the text read from +z, back at z = 0.
+Sets text in an outline font (TrueType, OpenType/CFF, collections, variable
+fonts) with HarfBuzz and turns it into closed, watertight solids, written as
+a 3D model and/or shown in a shaded picture. Millimetres, y up, the first
+baseline at y = 0, the text read from +z, back at z = 0.
 
 Input:
   --font FILE           the font file (required)
   --face-index N        face N of a font collection (default 0)
+  --variation AXES      instance of a variable font, e.g. wght=700,wdth=80;
+                        values outside an axis are clamped, with a warning
+  --list-variations     print the font's axes and named instances and exit
   --text TEXT           UTF-8 text; "\n" starts a new line, "\\" is a backslash
   --text-file FILE      read the text from FILE ("-": standard input)
+
+Layout:
+  --language TAG        BCP 47 language, e.g. ar, hi, tr (default: the locale's)
+  --script CODE         ISO 15924 script for the whole text, e.g. Arab, Deva
+                        (default: each run's own)
+  --direction DIR       ltr or rtl for the whole text (default: each run's own)
+  --features LIST       OpenType features in HarfBuzz syntax, e.g. -liga,ss01
+  --align SIDE          left, center or right, per line (default left)
+  --line-spacing F      baseline distance as a factor of the font's line
+                        height (default 1)
+  --letter-spacing MM   extra room between characters (default 0)
 
 Output:
   --output FILE         the model; its extension picks the format:
                         .stl (binary), .obj, .ply (binary), .gltf, .glb, .3mf
-  --per-glyph           one closed object per glyph, named after its character,
-                        instead of one solid for the whole text
+  --per-glyph           one closed object per glyph, named after its
+                        characters, instead of one solid for the whole text
+  --preview FILE.png    a shaded picture of the model, drawn without a display
 
 Geometry:
   --size MM             height of the font's em square (default 10)
@@ -204,12 +286,12 @@ Geometry:
   --triangulator NAME   trapezoidal, delaunay-clip or sweep (default trapezoidal)
 
 Other:
-  --quiet               no progress or summary on standard error
+  --quiet               no progress, warnings or summary on standard error
   --help                show this help and exit
   --version             show the version and exit
 
 Exit status: 0 written, 1 failure (font unreadable or damaged, nothing
-drawable, output not writable), 2 usage error.
+drawable, output not writable), 2 usage error (also an axis the font lacks).
 )";
 }
 

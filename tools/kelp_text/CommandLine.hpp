@@ -13,10 +13,15 @@ namespace kelp {
 struct TTextRequest {
   std::string fontPath;
   long faceIndex = 0;
-  std::string text;            // UTF-8, newlines already in place
-  std::string textFile;        // read when set instead of text ("-": standard input)
-  std::string outputPath;
+  std::vector<TVariationSetting> variations;
+  bool listVariations = false;  // print the font's axes and instances instead
+  std::string text;             // UTF-8, newlines already in place
+  std::string textFile;         // read when set instead of text ("-": standard input)
+  TLayoutOptions layout;
+  double letterSpacingMm = 0;   // into layout.letterSpacing once the font is known
+  std::string outputPath;       // empty: no model file (a preview only)
   TModelFormat format = TModelFormat::Stl;
+  std::string previewPath;
   TTextSolidOptions solid;
   bool quiet = false;
 };
@@ -31,6 +36,9 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // In --text, "\n" starts a new line and "\\" is one backslash.
 std::string UnescapeText(const std::string& text);
+
+// "wght=700,wdth=80"; nullopt when malformed.
+std::optional<std::vector<TVariationSetting>> ParseVariations(const std::string& text);
 
 std::string HelpText();
 

@@ -7,7 +7,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -93,15 +95,75 @@ void PrintSummary(const TTextRequest& request, const TModel& model) {
   }
   char size[96];
   std::snprintf(size, sizeof size, "%.2f x %.2f x %.2f mm", high[0] - low[0], high[1] - low[1], high[2] - low[2]);
-  std::cerr << "kelp_text: wrote " << request.outputPath << ": " << model.objects.size()
+  std::string written = request.outputPath;
+  if (!request.previewPath.empty()) written += (written.empty() ? "" : " and ") + request.previewPath;
+  std::cerr << "kelp_text: wrote " << written << ": " << model.objects.size()
             << (model.objects.size() == 1 ? " object, " : " objects, ") << triangles << " triangles, " << size
             << "\n";
 }
 
+// A usage error found only once the font is open.
+class TUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string AxisList(const TFontFace& font) {
+  std::string list;
+  for (const TVariationAxis& axis : font.VariationAxes()) list += (list.empty() ? "" : ", ") + axis.tag;
+  return list.empty() ? "none" : list;
+}
+
+void SelectInstance(TFontFace& font, const TTextRequest& request) {
+  if (request.variations.empty()) return;
+  for (const TVariationSetting& setting : request.variations) {
+    const std::vector<TVariationAxis> axes = font.VariationAxes();
+    if (std::none_of(axes.begin(), axes.end(), [&](const TVariationAxis& a) { return a.tag == setting.tag; }))
+      throw TUsageError("--variation: " + font.Path() + " has no axis '" + setting.tag + "' (its axes: " +
+                        AxisList(font) + ")");
+  }
+  for (const TVariationSetting& clamped : font.SetVariations(request.variations))
+    if (!request.quiet)
+      std::cerr << "kelp_text: warning: --variation " << clamped.tag << " is outside the axis; " << clamped.value
+                << " is used\n";
+}
+
+std::string Number(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+void ListVariations(const TFontFace& font) {
+  const std::vector<TVariationAxis> axes = font.VariationAxes();
+  if (axes.empty()) {
+    std::cout << font.Path() << " has no variation axes\n";
+    return;
+  }
+  std::cout << "Axes (minimum, default, maximum):\n";
+  for (const TVariationAxis& axis : axes)
+    std::cout << "  " << axis.tag << "  " << axis.name << ": " << Number(axis.minimum) << ", "
+              << Number(axis.defaultValue) << ", " << Number(axis.maximum) << "\n";
+  const std::vector<TNamedInstance> instances = font.NamedInstances();
+  if (!instances.empty()) std::cout << "Named instances:\n";
+  for (const TNamedInstance& instance : instances) {
+    std::cout << "  " << instance.name << ":";
+    for (std::size_t i = 0; i < instance.coordinates.size() && i < axes.size(); ++i)
+      std::cout << (i == 0 ? " " : ",") << axes[i].tag << "=" << Number(instance.coordinates[i]);
+    std::cout << "\n";
+  }
+}
+
 int Run(TTextRequest& request) {
+  TFontFace font(request.fontPath, request.faceIndex);
+  if (request.listVariations) {
+    ListVariations(font);
+    return 0;
+  }
+  SelectInstance(font, request);
   const std::u32string text = DecodeText(ReadText(request));
-  const TFontFace font(request.fontPath, request.faceIndex);
-  const TTextLayout layout = LayOutText(font, text);
+  request.layout.letterSpacing = std::lround(request.letterSpacingMm * font.UnitsPerEm() / request.solid.sizeMm);
+  const TTextLayout layout = LayOutText(font, text, request.layout);
   if (!request.quiet) WarnMissing(font, layout.missing);
   TModel model;
   TTextSolidReport report;
@@ -116,7 +178,7 @@ int Run(TTextRequest& request) {
               << " with gaps or overlaps; the " << TriangulatorName(DefaultTriangulator)
               << " triangulator covered them\n";
   if (model.objects.empty()) throw TFailure("nothing to draw: the text has no glyph with an outline");
-  WriteModelFile(model, request.outputPath, request.format);
+  if (!request.outputPath.empty()) WriteModelFile(model, request.outputPath, request.format);
   if (!request.quiet) PrintSummary(request, model);
   return 0;
 }
@@ -137,6 +199,9 @@ int main(int argc, char** argv) {
   }
   try {
     return Run(parsed.request);
+  } catch (const TUsageError& error) {
+    std::cerr << "kelp_text: " << error.what() << "\n";
+    return ExitUsage;
   } catch (const std::exception& error) {
     std::cerr << "kelp_text: " << error.what() << "\n";
     return ExitFailure;
