@@ -154,6 +154,15 @@ const TErrorCase ErrorCases[] = {
     {"TextNotUtf8", TextFrom("latin1.txt"), 1, "not valid UTF-8 (bad byte sequence at byte 3)"},
     {"TextFileMissing", TextFrom("none.txt"), 1, "cannot read the text file"},
     {"OutputDirectoryMissing", Good({}, "no/such/dir/out.3mf"), 1, "cannot write"},
+    {"FeatureSyntax", Good({"--features", "kern,+"}), 2, "'+' is not a feature setting"},
+    {"UnknownScript", Good({"--script", "Elvish"}), 2, "unknown script 'Elvish'"},
+    {"UnknownDirection", Good({"--direction", "up"}), 2, "ltr or rtl"},
+    {"UnknownAlignment", Good({"--align", "justify"}), 2, "--align takes left, center or right"},
+    {"VariationSyntax", Good({"--variation", "wght:700"}), 2, "--variation takes axis=value pairs"},
+    {"AxisTheFontLacks", Good({"--variation", "wght=700"}), 2, "has no axis 'wght' (its axes: none)"},
+    {"NeitherOutputNorPreview",
+     [](const std::string&) { return std::vector<std::string>{"--font", KELP_DEJAVU_SANS_TTF, "--text", "Kelp"}; },
+     2, "--output or --preview is required"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, KelpTextErrors, ::testing::ValuesIn(ErrorCases),
@@ -185,6 +194,19 @@ TEST_F(KelpText, MissingCharactersAreNamedOnceAndDrawnAsTheBox) {
   EXPECT_NE(run.err.find("warning: "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("'\u4E00' (U+4E00)"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("U+4E00", run.err.find("U+4E00") + 1), std::string::npos) << "named once: " << run.err;
+}
+
+TEST_F(KelpText, VariationsAreListedAndOutOfRangeValuesClampedWithAWarning) {
+  const TRun list = Run({"--font", KELP_INTER_VARIABLE_TTF, "--list-variations"});
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_NE(list.out.find("wght  Weight: 100, 400, 900"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("Named instances:"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("wght=900"), std::string::npos) << list.out;
+  const TRun clamped =
+      Run({"--font", KELP_INTER_VARIABLE_TTF, "--text", "Kelp", "--variation", "wght=2000", "--output", In("k.stl")});
+  EXPECT_EQ(clamped.exitCode, 0) << clamped.err;
+  EXPECT_NE(clamped.err.find("warning: --variation wght is outside the axis; 900 is used"), std::string::npos)
+      << clamped.err;
 }
 
 TEST_F(KelpText, QuietRunsSayNothing) {
