@@ -12,7 +12,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb x11-utils imagemagick valgrind
   fonts-freefont-ttf fonts-dejavu-core fonts-liberation2
-  libharfbuzz-dev libassimp-dev lib3mf-dev libcgal-dev libegl-dev
+  libharfbuzz-dev libassimp-dev lib3mf-dev libcgal-dev
+  libegl-dev libopengl-dev libegl-mesa0 libpng-dev
   fonts-inter-variable fonts-cantarell fonts-lohit-deva
 )
 

@@ -110,7 +110,8 @@ TEST_P(KelpTextErrors, ExitWithTheirCodeAndMessageAndLeaveNoFile) {
 TArguments Good(std::vector<std::string> extra = {}, const std::string& output = "out.stl") {
   return [=](const std::string& dir) {
     std::vector<std::string> arguments = {"--font", KELP_DEJAVU_SANS_TTF, "--text", "Kelp", "--output", dir + output};
-    for (const std::string& argument : extra) arguments.push_back(argument == "@" ? dir : argument);
+    for (const std::string& argument : extra)
+      arguments.push_back(argument.rfind("@", 0) == 0 ? dir + argument.substr(1) : argument);
     return arguments;
   };
 }
@@ -154,6 +155,9 @@ const TErrorCase ErrorCases[] = {
     {"TextNotUtf8", TextFrom("latin1.txt"), 1, "not valid UTF-8 (bad byte sequence at byte 3)"},
     {"TextFileMissing", TextFrom("none.txt"), 1, "cannot read the text file"},
     {"OutputDirectoryMissing", Good({}, "no/such/dir/out.3mf"), 1, "cannot write"},
+    {"PreviewNotPng", Good({"--preview", "@pic.jpg"}), 2, "--preview writes a PNG picture"},
+    {"PreviewDirectoryMissing", Good({"--preview", "@no/such/dir/pic.png"}), 1,
+     "no/such/dir/pic.png: No such file or directory"},  // found before the model is written
     {"FeatureSyntax", Good({"--features", "kern,+"}), 2, "'+' is not a feature setting"},
     {"UnknownScript", Good({"--script", "Elvish"}), 2, "unknown script 'Elvish'"},
     {"UnknownDirection", Good({"--direction", "up"}), 2, "ltr or rtl"},
@@ -207,6 +211,24 @@ TEST_F(KelpText, VariationsAreListedAndOutOfRangeValuesClampedWithAWarning) {
   EXPECT_EQ(clamped.exitCode, 0) << clamped.err;
   EXPECT_NE(clamped.err.find("warning: --variation wght is outside the axis; 900 is used"), std::string::npos)
       << clamped.err;
+}
+
+TEST_F(KelpText, APreviewAloneNeedsNoDisplayAndNoModelFile) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  const TRun run = Run({"--font", KELP_DEJAVU_SANS_TTF, "--text", "Kelp", "--preview", In("kelp.png")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Listing(), std::vector<std::string>{"kelp.png"});
+  const std::string png = ReadFile(dir_ / "kelp.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  // The header's width and height: the picture's default size.
+  auto bigEndian = [&](std::size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  EXPECT_EQ(bigEndian(16), 1200u);
+  EXPECT_EQ(bigEndian(20), 800u);
 }
 
 TEST_F(KelpText, QuietRunsSayNothing) {

@@ -1,6 +1,7 @@
 // kelp_text: text in an outline font to closed solids in a model file.
 #include "io/ModelFile.hpp"
 #include "mesh/TextSolid.hpp"
+#include "preview/Preview.hpp"
 #include "text/Layout.hpp"
 #include "text/Utf8.hpp"
 #include "tools/kelp_text/CommandLine.hpp"
@@ -8,7 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -102,6 +106,13 @@ void PrintSummary(const TTextRequest& request, const TModel& model) {
             << "\n";
 }
 
+void CheckWritableDirectory(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  const std::string directory = parent.empty() ? "." : parent.string();
+  if (access(directory.c_str(), W_OK | X_OK) != 0)
+    throw TFailure("cannot write " + path + ": " + std::strerror(errno));
+}
+
 // A usage error found only once the font is open.
 class TUsageError : public std::runtime_error {
  public:
@@ -178,7 +189,15 @@ int Run(TTextRequest& request) {
               << " with gaps or overlaps; the " << TriangulatorName(DefaultTriangulator)
               << " triangulator covered them\n";
   if (model.objects.empty()) throw TFailure("nothing to draw: the text has no glyph with an outline");
+  // Everything that can fail before a file is written is done first, so a
+  // failed run leaves neither file: the picture is rendered and both
+  // directories are checked, then each file is written whole.
+  TImage preview;
+  if (!request.previewPath.empty()) preview = RenderPreview(model);
+  for (const std::string& path : {request.outputPath, request.previewPath})
+    if (!path.empty()) CheckWritableDirectory(path);
   if (!request.outputPath.empty()) WriteModelFile(model, request.outputPath, request.format);
+  if (!request.previewPath.empty()) WritePreviewPng(preview, request.previewPath);
   if (!request.quiet) PrintSummary(request, model);
   return 0;
 }
