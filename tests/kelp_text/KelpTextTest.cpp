@@ -216,7 +216,18 @@ TEST_F(KelpText, VariationsAreListedAndOutOfRangeValuesClampedWithAWarning) {
 TEST_F(KelpText, APreviewAloneNeedsNoDisplayAndNoModelFile) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
+  // In sanitizer builds LeakSanitizer's thread tracer crashes at exit on
+  // Mesa's rasterizer threads; the preview's own leaks are checked in
+  // process by preview_test.
+  const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+  const std::string kept = sanitizerOptions ? sanitizerOptions : "";
+  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   const TRun run = Run({"--font", KELP_DEJAVU_SANS_TTF, "--text", "Kelp", "--preview", In("kelp.png")});
+  if (sanitizerOptions) {
+    setenv("ASAN_OPTIONS", kept.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Listing(), std::vector<std::string>{"kelp.png"});
   const std::string png = ReadFile(dir_ / "kelp.png");
