@@ -1,4 +1,5 @@
 #include "io/ModelFile.hpp"
+#include "tests/support/BoxMesh.hpp"
 
 #include <Model/COM/NMR_DLLInterfaces.h>
 #include <assimp/Importer.hpp>
@@ -29,17 +30,7 @@ namespace fs = std::filesystem;
 
 // Seven significant digits, so a writer printing fewer loses them.
 TMeshObject Box(const std::string& name, TMeshVertex origin, TMeshVertex size) {
-  TMeshObject box{name, {}, {}};
-  for (int i = 0; i < 8; ++i) {
-    box.vertices.push_back({origin[0] + (i & 1 ? size[0] : 0), origin[1] + (i & 2 ? size[1] : 0),
-                            origin[2] + (i & 4 ? size[2] : 0)});
-  }
-  const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-  for (const auto& q : quads) {
-    box.triangles.push_back({std::uint32_t(q[0]), std::uint32_t(q[1]), std::uint32_t(q[2])});
-    box.triangles.push_back({std::uint32_t(q[0]), std::uint32_t(q[2]), std::uint32_t(q[3])});
-  }
-  return box;
+  return testing::BoxMesh(origin, testing::Plus(origin, size), name);
 }
 
 TMeshObject Tetrahedron(const std::string& name, TMeshVertex origin, TMeshVertex size) {

@@ -1,4 +1,5 @@
 #include "preview/Preview.hpp"
+#include "tests/support/BoxMesh.hpp"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -30,20 +31,7 @@ namespace fs = std::filesystem;
 
 using TRgb = std::array<std::uint8_t, 3>;
 
-// Triangles counter-clockwise seen from outside.
-TMeshObject Box(TMeshVertex origin, TMeshVertex size) {
-  TMeshObject box{"box", {}, {}};
-  for (int i = 0; i < 8; ++i) {
-    box.vertices.push_back({origin[0] + (i & 1 ? size[0] : 0), origin[1] + (i & 2 ? size[1] : 0),
-                            origin[2] + (i & 4 ? size[2] : 0)});
-  }
-  const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-  for (const auto& q : quads) {
-    box.triangles.push_back({std::uint32_t(q[0]), std::uint32_t(q[1]), std::uint32_t(q[2])});
-    box.triangles.push_back({std::uint32_t(q[0]), std::uint32_t(q[2]), std::uint32_t(q[3])});
-  }
-  return box;
-}
+TMeshObject Box(TMeshVertex origin, TMeshVertex size) { return testing::BoxMesh(origin, testing::Plus(origin, size)); }
 
 TModel OneBox() { return {{Box({0, 0, 0}, {20, 10, 2})}}; }
 
@@ -122,7 +110,7 @@ bool Differ(const TRgb& a, const TRgb& b, int tolerance) {
 }
 
 // The renderer must not depend on a window system.
-class PreviewTest : public testing::Test {
+class PreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::unsetenv("DISPLAY");
@@ -136,7 +124,7 @@ struct TPictureCase {
   TPreviewOptions options;
 };
 
-class PictureTest : public PreviewTest, public testing::WithParamInterface<TPictureCase> {};
+class PictureTest : public PreviewTest, public ::testing::WithParamInterface<TPictureCase> {};
 
 TEST_P(PictureTest, ShowsTheModelShadedAndFitted) {
   const TPictureCase& test = GetParam();
@@ -198,12 +186,12 @@ TPreviewOptions GreenOnGrey() {
 
 INSTANTIATE_TEST_SUITE_P(
     Models, PictureTest,
-    testing::Values(TPictureCase{"OneBox", OneBox(), Size(320, 200)},
+    ::testing::Values(TPictureCase{"OneBox", OneBox(), Size(320, 200)},
                     TPictureCase{"TwoBoxes", {{Box({0, 0, 0}, {20, 10, 4}), Box({24, 0, 0}, {8, 16, 4})}}, Size(320, 200)},
                     TPictureCase{"TallBoxInTallPicture", {{Box({0, 0, 0}, {8, 30, 3})}}, Size(200, 320)},
                     TPictureCase{"FarFromOrigin", {{Box({-40000.5, 1e5, 2e4}, {20, 10, 2})}}, Size(320, 200)},
                     TPictureCase{"OwnColoursOddSize", OneBox(), GreenOnGrey()}),
-    [](const testing::TestParamInfo<TPictureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TPictureCase>& info) { return std::string(info.param.name); });
 
 // The camera stands up and to the right of the front: the right and top walls
 // show, the left and bottom ones do not.
@@ -241,7 +229,7 @@ struct TSameCase {
   std::function<TModel(TModel)> change;
 };
 
-class SamePictureTest : public PreviewTest, public testing::WithParamInterface<TSameCase> {};
+class SamePictureTest : public PreviewTest, public ::testing::WithParamInterface<TSameCase> {};
 
 TEST_P(SamePictureTest, MatchesTheOriginal) {
   const TModel original{{Box({0, 0, 0}, {20, 10, 4}), Box({24, 0, 0}, {8, 16, 4})}};
@@ -265,7 +253,7 @@ TModel Transformed(TModel model, TMeshVertex shift, double scale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, SamePictureTest,
-    testing::Values(
+    ::testing::Values(
         TSameCase{"ThousandTimesLarger", [](TModel model) { return Transformed(std::move(model), {0, 0, 0}, 1000); }},
         TSameCase{"ThousandTimesSmaller", [](TModel model) { return Transformed(std::move(model), {0, 0, 0}, 1e-3); }},
         // Its width is more than the largest double.
@@ -299,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }
                     return TModel{{merged, TMeshObject{"empty", {}, {}}}};
                   }}),
-    [](const testing::TestParamInfo<TSameCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TSameCase>& info) { return std::string(info.param.name); });
 
 struct TRefusedCase {
   const char* name;
@@ -308,7 +296,7 @@ struct TRefusedCase {
   const char* message;
 };
 
-class RefusedTest : public PreviewTest, public testing::WithParamInterface<TRefusedCase> {};
+class RefusedTest : public PreviewTest, public ::testing::WithParamInterface<TRefusedCase> {};
 
 TEST_P(RefusedTest, ThrowsAndSaysWhy) {
   const TRefusedCase& test = GetParam();
@@ -328,7 +316,7 @@ TModel WithVertex(TMeshVertex vertex) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadInput, RefusedTest,
-    testing::Values(
+    ::testing::Values(
         TRefusedCase{"NarrowPicture", OneBox(), Size(15, 200), "width 15 is outside 16..8192"},
         TRefusedCase{"WidePicture", OneBox(), Size(8193, 200), "width 8193 is outside 16..8192"},
         TRefusedCase{"NegativeWidth", OneBox(), Size(-320, 200), "width -320 is outside"},
@@ -345,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Size(320, 200), "not a finite number"},
         TRefusedCase{"AllInOnePoint", TModel{{TMeshObject{"dot", {{3, 3, 3}}, {{0, 0, 0}, {0, 0, 0}}}}},
                      Size(320, 200), "no extent"}),
-    [](const testing::TestParamInfo<TRefusedCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TRefusedCase>& info) { return std::string(info.param.name); });
 
 // A context the caller has current survives a render, and so does the
 // process-wide display.
@@ -378,7 +366,7 @@ class PngFileTest : public PreviewTest {
  protected:
   void SetUp() override {
     PreviewTest::SetUp();
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     Directory_ = fs::temp_directory_path() /
                  ("kelp-preview-" + std::to_string(::getpid()) + "-" + info->name());
     fs::remove_all(Directory_);

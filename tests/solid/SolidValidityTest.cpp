@@ -1,4 +1,5 @@
 #include "tests/solid/SolidValidity.hpp"
+#include "tests/support/BoxMesh.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,25 +15,7 @@
 namespace kelp::testing {
 namespace {
 
-// Corner b of a box is (x, y, z) = (b & 1, b >> 1 & 1, b >> 2 & 1).
-constexpr TMeshTriangle kBoxTriangles[12] = {
-    {0, 2, 3}, {0, 3, 1},  // -z
-    {4, 5, 7}, {4, 7, 6},  // +z
-    {0, 1, 5}, {0, 5, 4},  // -y
-    {2, 6, 7}, {2, 7, 3},  // +y
-    {0, 4, 6}, {0, 6, 2},  // -x
-    {1, 3, 7}, {1, 7, 5},  // +x
-};
-
-TMeshObject Box(TMeshVertex lo, TMeshVertex hi) {
-  TMeshObject box;
-  box.name = "box";
-  for (int b = 0; b < 8; ++b) {
-    box.vertices.push_back({(b & 1) ? hi[0] : lo[0], (b & 2) ? hi[1] : lo[1], (b & 4) ? hi[2] : lo[2]});
-  }
-  box.triangles.assign(std::begin(kBoxTriangles), std::end(kBoxTriangles));
-  return box;
-}
+TMeshObject Box(TMeshVertex lo, TMeshVertex hi) { return BoxMesh(lo, hi); }
 
 TMeshObject UnitCube() { return Box({0, 0, 0}, {1, 1, 1}); }
 
