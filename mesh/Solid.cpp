@@ -32,7 +32,6 @@ void AppendSolid(const TFace& face, const TExtrusion& extrusion, TMeshObject& ob
       edges.insert(EdgeKey(t[k], t[(k + 1) % 3]));
     }
   }
-  object.triangles.reserve(object.triangles.size() + 2 * face.triangles.size() + 2 * edges.size());
   for (const TFaceTriangle& t : face.triangles) {
     object.triangles.push_back({front[t[0]], front[t[1]], front[t[2]]});
     object.triangles.push_back({back[t[0]], back[t[2]], back[t[1]]});
