@@ -32,10 +32,7 @@ namespace {
 using TIndex = std::uint32_t;
 using TPoint = TKelpTriangulationPoint;
 
-// Ring points are integers, at least 1 apart; everything a triangulator
-// moves or adds is within 1e-10 of the extent or 1e-4 units of where it
-// belongs. Sweep mode 4 fuses trapezoids into as few triangles as it can.
-double TouchTolerance(double extent) { return std::max(1e-8 * extent, 1e-3); }
+// Sweep mode 4 fuses trapezoids into as few triangles as it can.
 constexpr std::int32_t SweepMode = 4;
 // Rounding of added points changes area and boundary length far less.
 constexpr double FaithfulnessTolerance = 1e-7;
@@ -242,10 +239,12 @@ bool KeepTriangle(TFaceTriangle& t, const std::vector<TPoint>& points, double to
   return HasHeight(t, points, tolerance);
 }
 
+// Without a mapper every position holds one point; with heights, each
+// added point gets one.
 class TConformer {
  public:
-  TConformer(TCornerMapper& mapper, double tolerance)
-      : mapper_(mapper), points_(mapper.Points()), tolerance_(tolerance) {}
+  TConformer(std::vector<TPoint>& points, const TCornerMapper* mapper, std::vector<double>* heights, double tolerance)
+      : mapper_(mapper), points_(points), heights_(heights), tolerance_(tolerance) {}
 
   std::vector<TFaceTriangle> Conform(const std::vector<TFaceTriangle>& triangles) {
     std::unordered_set<std::uint64_t> edges;
@@ -280,7 +279,7 @@ class TConformer {
     std::vector<TIndex> ring;
     for (int k = 0; k < 3; ++k) {
       ring.push_back(t[k]);
-      for (TIndex i : inside[k]) ring.push_back(mapper_.AtTouch(i, centroid));
+      for (TIndex i : inside[k]) ring.push_back(mapper_ ? mapper_->AtTouch(i, centroid) : i);
     }
     if (splitEdges == 1) {
       const int k = !inside[0].empty() ? 0 : !inside[1].empty() ? 1 : 2;
@@ -290,6 +289,7 @@ class TConformer {
     }
     const auto middle = static_cast<TIndex>(points_.size());
     points_.push_back(centroid);
+    if (heights_) heights_->push_back(((*heights_)[t[0]] + (*heights_)[t[1]] + (*heights_)[t[2]]) / 3);
     Fan(middle, ring, out);
   }
 
@@ -305,8 +305,9 @@ class TConformer {
     return sound;
   }
 
-  TCornerMapper& mapper_;
+  const TCornerMapper* mapper_;
   std::vector<TPoint>& points_;
+  std::vector<double>* heights_;
   double tolerance_;
 };
 
@@ -345,6 +346,15 @@ bool Faithful(const TMeasure& face, const TMeasure& rings) {
 
 }  // namespace
 
+// Ring points are integers, at least 1 apart; everything a triangulator
+// moves or adds is within 1e-10 of the extent or 1e-4 units of where it
+// belongs.
+double TouchTolerance(double extent) { return std::max(1e-8 * extent, 1e-3); }
+
+void ConformFace(TFace& face, std::vector<double>& heights, double tolerance) {
+  face.triangles = TConformer(face.points, nullptr, &heights, tolerance).Conform(face.triangles);
+}
+
 std::optional<TTriangulator> TriangulatorByName(std::string_view name) {
   for (TTriangulator t : {TTriangulator::Trapezoidal, TTriangulator::DelaunayClip, TTriangulator::Sweep})
     if (TriangulatorName(t) == name) return t;
@@ -373,7 +383,7 @@ TFaceOutcome TriangulatePiece(const TRegionPiece& piece, TTriangulator triangula
     TFaceTriangle indices{mapper.Map(t[0], t[1], t[2]), mapper.Map(t[1], t[2], t[0]), mapper.Map(t[2], t[0], t[1])};
     if (KeepTriangle(indices, mapper.Points(), tolerance)) mapped.push_back(indices);
   }
-  face.triangles = TConformer(mapper, tolerance).Conform(mapped);
+  face.triangles = TConformer(mapper.Points(), &mapper, nullptr, tolerance).Conform(mapped);
   face.points.reserve(mapper.Points().size());
   for (const TPoint& p : mapper.Points()) face.points.push_back(frame.ToGrid(p));
   const bool faithful = Faithful(MeasureFace(face.triangles, mapper.Points()), MeasureRings(frame.Rings()));

@@ -38,4 +38,14 @@ enum class TFaceOutcome {
 
 TFaceOutcome TriangulatePiece(const TRegionPiece& piece, TTriangulator triangulator, TFace& face);
 
+// How near two positions of a face whose piece spans `extent` grid units
+// count as one.
+double TouchTolerance(double extent);
+
+// The conforming step of TriangulatePiece on a face whose points each hold
+// one position and a height: every edge without its opposite twin is split
+// at the points lying inside it. A point added inside a triangle gets the
+// height of the triangle's plane there.
+void ConformFace(TFace& face, std::vector<double>& heights, double tolerance);
+
 }  // namespace kelp

@@ -17,4 +17,9 @@ struct TExtrusion {
 // Appends the solid to the object's vertices and triangles.
 void AppendSolid(const TFace& face, const TExtrusion& extrusion, TMeshObject& object);
 
+// The same with the front raised to its own height (mm) at each face point,
+// as a bevelled front is; the walls rise from the back to those heights.
+void AppendSolid(const TFace& face, const std::vector<double>& frontMm, const TExtrusion& extrusion,
+                 TMeshObject& object);
+
 }  // namespace kelp

@@ -38,6 +38,15 @@ class TTextSolidBuilder {
     flattening_.steps = options.steps;
     const double toleranceMm = options.toleranceMm > 0 ? options.toleranceMm : options.sizeMm / 1000;
     flattening_.toleranceFontUnits = toleranceMm / mmPerFontUnit;
+    if (options.bevelMm > 0) {
+      bevel_.inset = options.bevelMm / extrusion_.mmPerGridUnit;
+      bevel_.depthMm = options.bevelDepthMm > 0 ? options.bevelDepthMm : options.bevelMm;
+      bevel_.segments = options.bevelSegments;
+      bevel_.profile = options.bevelProfile;
+      bevel_.arcTolerance = BevelArcTolerance(toleranceMm / extrusion_.mmPerGridUnit);
+      if (!(bevel_.depthMm < options.depthMm) || bevel_.segments < 1)
+        throw TTextSolidError("the bevel must be less deep than the solid and have at least one segment");
+    }
   }
 
   TModel Build(const TTextLayout& layout) {
@@ -115,12 +124,24 @@ class TTextSolidBuilder {
   void AppendRegion(const TRegion& region, TMeshObject& object, std::size_t doneBefore, std::size_t total) {
     const bool piecesCount = !options_.perGlyph;
     for (std::size_t p = 0; p < region.size(); ++p) {
-      const TFace face = Triangulate(region[p], object.name);
-      TStageTimer timer(&report_->solidSeconds);
-      AppendSolid(face, extrusion_, object);
+      if (bevel_.inset > 0) {
+        AppendBevelledSolid(region[p], object);
+      } else {
+        const TFace face = Triangulate(region[p], object.name);
+        TStageTimer timer(&report_->solidSeconds);
+        AppendSolid(face, extrusion_, object);
+      }
       if (piecesCount) Report(p + 1, region.size());
     }
     if (!piecesCount) Report(doneBefore, total);
+  }
+
+  void AppendBevelledSolid(const TRegionPiece& piece, TMeshObject& object) {
+    std::vector<double> frontMm;
+    const TFace face = BevelledFace(piece, bevel_, extrusion_.depthMm,
+                                    [&](const TRegionPiece& band) { return Triangulate(band, object.name); }, frontMm);
+    TStageTimer timer(&report_->solidSeconds);
+    AppendSolid(face, frontMm, extrusion_, object);
   }
 
   // The chosen triangulator, or the default one where it fails the piece.
@@ -146,6 +167,7 @@ class TTextSolidBuilder {
   TTextSolidReport ownReport_;
   TTextSolidReport* report_;
   TExtrusion extrusion_;
+  TBevel bevel_;  // inset 0: none
   TFlattening flattening_;
   std::unordered_map<unsigned, TRegion> glyphRegions_;
 };

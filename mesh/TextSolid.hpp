@@ -4,6 +4,7 @@
 // piece is triangulated and extruded.
 #pragma once
 
+#include "mesh/Bevel.hpp"
 #include "mesh/Face.hpp"
 #include "mesh/Model.hpp"
 #include "text/Layout.hpp"
@@ -27,6 +28,10 @@ struct TTextSolidOptions {
   TFillChoice fill = TFillChoice::Auto;
   TTriangulator triangulator = DefaultTriangulator;
   bool perGlyph = false;     // one object per glyph instead of one for the text
+  double bevelMm = 0;        // how far the bevel reaches into the front; 0: no bevel
+  double bevelDepthMm = 0;   // how far it drops along z, less than the depth; 0: as far as it reaches in
+  int bevelSegments = 3;     // steps of the round profile
+  TBevelProfile bevelProfile = TBevelProfile::Round;
   std::function<void(std::size_t done, std::size_t total)> progress;
 };
 
@@ -49,7 +54,7 @@ class TTextSolidError : public std::runtime_error {
 
 // Objects only for glyphs with an outline: empty when nothing is drawable.
 // Throws TFontError for a damaged font, TTextSolidError when a piece cannot
-// be triangulated.
+// be triangulated or the bevel is as deep as the solid.
 TModel BuildTextSolids(const TFontFace& font, const TTextLayout& layout, const TTextSolidOptions& options,
                        TTextSolidReport* report = nullptr);
 

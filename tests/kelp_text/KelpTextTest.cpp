@@ -143,6 +143,13 @@ const TErrorCase ErrorCases[] = {
     {"StepsOutOfRange", Good({"--steps", "0"}), 2, "--steps takes a whole number"},
     {"UnknownFill", Good({"--fill", "winding"}), 2, "--fill takes auto"},
     {"UnknownTriangulator", Good({"--triangulator", "A"}), 2, "--triangulator takes"},
+    {"UnknownBevelProfile", Good({"--bevel", "0.3", "--bevel-profile", "ogee"}), 2,
+     "--bevel-profile takes round or chamfer, not 'ogee'"},
+    {"NegativeBevel", Good({"--bevel", "-1"}), 2, "--bevel takes a number of millimetres from 0"},
+    {"BevelSegmentsOutOfRange", Good({"--bevel-segments", "65"}), 2,
+     "--bevel-segments takes a whole number from 1 to 64"},
+    {"BevelAsDeepAsTheSolid", Good({"--bevel", "0.3", "--bevel-depth", "2"}), 2,
+     "--bevel-depth must be less than --depth (2 mm)"},
     {"FlagWithValue", Good({"--per-glyph=yes"}), 2, "takes no value"},
     {"UnknownExtension", Good({}, "out.xyz"), 2, "cannot tell the format"},
     {"TextTwice", Good({"--text-file", "x.txt"}), 2, "exactly one of"},
@@ -177,11 +184,18 @@ TEST_F(KelpText, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: kelp_text", 0), 0u) << help.out;
   for (const char* option : {"--font", "--text-file", "--size", "--depth", "--steps", "--tolerance", "--fill",
-                             "--triangulator", "--face-index", "--per-glyph", "(default 10)", "Exit status"})
+                             "--triangulator", "--face-index", "--per-glyph", "--bevel", "--bevel-profile",
+                             "(default 10)", "Exit status"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const TRun version = Run({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("kelp_text ", 0), 0u) << version.out;
+}
+
+TEST_F(KelpText, ABevelledTextIsWritten) {
+  const TRun run = Run({"--font", KELP_DEJAVU_SANS_TTF, "--text", "Kelp", "--bevel", "0.3", "--output", In("x.stl")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::exists(dir_ / "x.stl"));
 }
 
 TEST_F(KelpText, AFailedRunLeavesTheFileThatWasThere) {

@@ -13,6 +13,7 @@ namespace {
 // Bounds that keep every number meaningful: a chord count beyond this adds
 // nothing, a size beyond a kilometre is a typo.
 constexpr int MaxSteps = 1024;
+constexpr int MaxBevelSegments = 64;
 constexpr double MaxLengthMm = 1e6;
 
 bool ParseDouble(const std::string& text, double& value) {
@@ -96,6 +97,28 @@ class TParser {
       request_.solid.steps = static_cast<int>(steps);
       return true;
     };
+    options_["--bevel"] = [this](const std::string& v) {
+      if (!ParseDouble(v, request_.solid.bevelMm) || request_.solid.bevelMm < 0 || request_.solid.bevelMm > MaxLengthMm)
+        return Fail("--bevel takes a number of millimetres from 0, not '" + v + "'");
+      return true;
+    };
+    options_["--bevel-depth"] = [this](const std::string& v) {
+      return Length("--bevel-depth", v, request_.solid.bevelDepthMm);
+    };
+    options_["--bevel-segments"] = [this](const std::string& v) {
+      long segments = 0;
+      if (!ParseLong(v, segments) || segments < 1 || segments > MaxBevelSegments)
+        return Fail("--bevel-segments takes a whole number from 1 to " + std::to_string(MaxBevelSegments) + ", not '" +
+                    v + "'");
+      request_.solid.bevelSegments = static_cast<int>(segments);
+      return true;
+    };
+    options_["--bevel-profile"] = [this](const std::string& v) {
+      const std::optional<TBevelProfile> profile = BevelProfileByName(v);
+      if (!profile) return Fail("--bevel-profile takes round or chamfer, not '" + v + "'");
+      request_.solid.bevelProfile = *profile;
+      return true;
+    };
     options_["--face-index"] = [this](const std::string& v) {
       if (!ParseLong(v, request_.faceIndex) || request_.faceIndex < 0 || request_.faceIndex > 0xFFFF)
         return Fail("--face-index takes a whole number from 0, not '" + v + "'");
@@ -175,9 +198,19 @@ class TParser {
                     ModelFormatExtensions());
       request_.format = *format;
     }
+    const TTextSolidOptions& solid = request_.solid;
+    if (solid.bevelMm > 0 && !((solid.bevelDepthMm > 0 ? solid.bevelDepthMm : solid.bevelMm) < solid.depthMm))
+      return Fail(std::string(solid.bevelDepthMm > 0 ? "--bevel-depth" : "--bevel (also the bevel depth by default)") +
+                  " must be less than --depth (" + FormatMm(solid.depthMm) + " mm)");
     if (!request_.previewPath.empty() && !EndsWithPng(request_.previewPath))
       return Fail("--preview writes a PNG picture: its name ends in .png, not '" + request_.previewPath + "'");
     return true;
+  }
+
+  static std::string FormatMm(double mm) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, mm);
+    return error == std::errc() ? std::string(text, end) : "?";
   }
 
   static bool EndsWithPng(const std::string& path) {
@@ -284,6 +317,13 @@ Geometry:
   --fill RULE           auto (the outline's own rule), non-zero or even-odd
                         (default auto)
   --triangulator NAME   trapezoidal, delaunay-clip or sweep (default trapezoidal)
+  --bevel MM            bevel the front's edges, reaching MM into the face
+                        (default 0: none)
+  --bevel-depth MM      how far the bevel drops along z, less than the depth
+                        (default: the bevel's MM)
+  --bevel-segments N    steps of the round bevel, 1 to 64 (default 3)
+  --bevel-profile P     round (a quarter circle) or chamfer (one straight
+                        step) (default round)
 
 Other:
   --quiet               no progress, warnings or summary on standard error

@@ -1,0 +1,56 @@
+// A bevelled front: the piece shrunk step by step into nested layers, each
+// lower than the next, the bands between them triangulated and lifted to
+// their layers' heights. Layers nest, so the front is a height field over
+// the piece and cannot fold, however thin the piece; a part that vanishes
+// at some inset stays behind as a plateau at the last layer holding it.
+#pragma once
+
+#include "mesh/Face.hpp"
+#include "mesh/Region.hpp"
+
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace kelp {
+
+enum class TBevelProfile {
+  Round,    // a quarter circle, tangent to the wall at its foot and to the face at its top
+  Chamfer,  // one straight step
+};
+
+std::optional<TBevelProfile> BevelProfileByName(std::string_view name);
+
+struct TBevel {
+  double inset = 0;           // grid units: how far the bevel reaches into the face
+  double depthMm = 0;         // how far it drops along z, less than the solid's depth
+  int segments = 3;           // layers above the foot, for the round profile
+  TBevelProfile profile = TBevelProfile::Round;
+  double arcTolerance = 1;    // grid units: how far the rounded joins of the insets may cut corners
+};
+
+struct TBevelLayer {
+  double inset = 0;  // grid units
+  double heightMm = 0;
+};
+
+// For outlines flattened within `flatteningTolerance`, in the same units.
+double BevelArcTolerance(double flatteningTolerance);
+
+// The foot (inset 0, depth - bevel depth) first, the flat top (full inset,
+// the depth) last.
+std::vector<TBevelLayer> BevelLayers(const TBevel& bevel, double depthMm);
+
+// The rings of a region shrunk by `inset` grid units, corners rounded.
+ClipperLib::Paths ShrinkRings(const ClipperLib::Paths& rings, double inset, double arcTolerance);
+
+// Triangulates one piece of a band (TriangulatePiece, or a fallback).
+using TPieceTriangulation = std::function<TFace(const TRegionPiece&)>;
+
+// The piece's front as one conforming face, with the height (mm) of each of
+// its points in frontMm. Its boundary is the piece's rings.
+TFace BevelledFace(const TRegionPiece& piece, const TBevel& bevel, double depthMm,
+                   const TPieceTriangulation& triangulate, std::vector<double>& frontMm);
+
+}  // namespace kelp
