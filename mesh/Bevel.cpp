@@ -46,38 +46,27 @@ TPositionKey Key(TPoint p) {
 }
 TPoint AsPoint(const ClipperLib::IntPoint& p) { return {static_cast<double>(p.X), static_cast<double>(p.Y)}; }
 
-void CollectPieces(const ClipperLib::PolyNode& node, TRegion& region) {
-  for (const ClipperLib::PolyNode* outer : node.Childs) {
-    TRegionPiece piece{outer->Contour, {}};
-    for (const ClipperLib::PolyNode* hole : outer->Childs) piece.holes.push_back(hole->Contour);
-    region.push_back(std::move(piece));
-    for (const ClipperLib::PolyNode* hole : outer->Childs) CollectPieces(*hole, region);
-  }
-}
-
-// Strictly simple, as the region's own pieces are.
-TRegion Pieces(const ClipperLib::Paths& subject, const ClipperLib::Paths& clip, ClipperLib::ClipType operation) {
-  ClipperLib::Clipper clipper;
+// Strictly simple, as the region's own pieces are; collinear points kept,
+// so neighbouring bands keep the same points on the ring they share.
+void Prepare(ClipperLib::Clipper& clipper, const ClipperLib::Paths& subject, const ClipperLib::Paths& clip) {
   clipper.StrictlySimple(true);
-  // Neighbouring bands then keep the same points on the ring they share.
   clipper.PreserveCollinear(true);
   clipper.AddPaths(subject, ClipperLib::ptSubject, true);
   clipper.AddPaths(clip, ClipperLib::ptClip, true);
+}
+
+TRegion Pieces(const ClipperLib::Paths& subject, const ClipperLib::Paths& clip, ClipperLib::ClipType operation) {
+  ClipperLib::Clipper clipper;
+  Prepare(clipper, subject, clip);
   ClipperLib::PolyTree tree;
   clipper.Execute(operation, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-  TRegion region;
-  CollectPieces(tree, region);
-  return region;
+  return PiecesOf(tree);
 }
 
 ClipperLib::Paths Rings(const ClipperLib::Paths& subject, const ClipperLib::Paths& clip,
                         ClipperLib::ClipType operation) {
   ClipperLib::Clipper clipper;
-  clipper.StrictlySimple(true);
-  // Neighbouring bands then keep the same points on the ring they share.
-  clipper.PreserveCollinear(true);
-  clipper.AddPaths(subject, ClipperLib::ptSubject, true);
-  clipper.AddPaths(clip, ClipperLib::ptClip, true);
+  Prepare(clipper, subject, clip);
   ClipperLib::Paths rings;
   clipper.Execute(operation, rings, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
   return rings;

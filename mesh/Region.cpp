@@ -36,6 +36,10 @@ TRegion BuildRegion(const ClipperLib::Paths& contours, ClipperLib::PolyFillType 
   clipper.AddPaths(contours, ClipperLib::ptSubject, true);
   ClipperLib::PolyTree tree;
   clipper.Execute(ClipperLib::ctUnion, tree, fillRule, fillRule);
+  return PiecesOf(tree);
+}
+
+TRegion PiecesOf(const ClipperLib::PolyTree& tree) {
   TRegion region;
   CollectPieces(tree, region);
   return region;

@@ -20,6 +20,10 @@ using TRegion = std::vector<TRegionPiece>;
 // The union of the contours under the fill rule.
 TRegion BuildRegion(const ClipperLib::Paths& contours, ClipperLib::PolyFillType fillRule);
 
+// The pieces of a Clipper result: each outer ring with the holes directly
+// inside it, islands in the holes as pieces of their own.
+TRegion PiecesOf(const ClipperLib::PolyTree& tree);
+
 // Every ring of the region, for uniting it with others under pftPositive.
 ClipperLib::Paths RegionRings(const TRegion& region);
 
