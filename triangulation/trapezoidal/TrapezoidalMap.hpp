@@ -20,7 +20,7 @@
 //  - 10^-12: an edge whose ends differ by at most this in x' counts as
 //    vertical and gets slope +inf (a fixed absolute threshold).
 //  - Orientation and slopes are formed in extended precision (long double)
-//    and rounded to double, as the x87 original did.
+//    and rounded to double, as x87 arithmetic rounds its results.
 // The map assumes that edges meet only at shared endpoints; for other input
 // it still ends (every loop is bounded) and reports failure or goes on.
 #pragma once
