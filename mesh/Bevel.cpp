@@ -6,6 +6,8 @@
 // 2-manifold as the flat face does.
 #include "mesh/Bevel.hpp"
 
+#include "mesh/NearPoints.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -116,7 +118,7 @@ std::vector<double> BandHeights(const TFace& face, const TLayerHeights& layerHei
 // own points on a ring edge they share, at the same place up to rounding.
 class TMergedFace {
  public:
-  explicit TMergedFace(double tolerance) : tolerance_(tolerance) {}
+  explicit TMergedFace(double tolerance) : filed_(tolerance) {}
 
   void Add(const TFace& band, const std::vector<double>& heights) {
     std::vector<TIndex> merged(band.points.size());
@@ -131,36 +133,17 @@ class TMergedFace {
 
  private:
   TIndex Merge(TPoint p, double height) {
-    const auto cx = static_cast<std::int64_t>(std::floor(p.x / tolerance_));
-    const auto cy = static_cast<std::int64_t>(std::floor(p.y / tolerance_));
-    for (std::int64_t dx = -1; dx <= 1; ++dx)
-      for (std::int64_t dy = -1; dy <= 1; ++dy) {
-        const auto found = cells_.find({cx + dx, cy + dy});
-        if (found == cells_.end()) continue;
-        for (TIndex i : found->second)
-          if (std::hypot(face_.points[i].x - p.x, face_.points[i].y - p.y) <= tolerance_) return i;
-      }
+    if (const std::optional<TIndex> near = filed_.Find(p, face_.points)) return *near;
     const auto index = static_cast<TIndex>(face_.points.size());
     face_.points.push_back(p);
     heights_.push_back(height);
-    cells_[{cx, cy}].push_back(index);
+    filed_.File(p, index);
     return index;
   }
 
-  struct TCell {
-    std::int64_t x, y;
-    bool operator==(const TCell&) const = default;
-  };
-  struct TCellHash {
-    std::size_t operator()(const TCell& c) const {
-      return std::hash<std::int64_t>()(c.x * 0x9E3779B97F4A7C15ull ^ (c.y + 0x632BE59BD9B4E019ull));
-    }
-  };
-
-  double tolerance_;
   TFace face_;
   std::vector<double> heights_;
-  std::unordered_map<TCell, std::vector<TIndex>, TCellHash> cells_;
+  TNearPoints filed_;
 };
 
 // Triangles around a point that meet across its edges form one fan; every

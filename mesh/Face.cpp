@@ -19,6 +19,8 @@
 // overlap that rounding cannot explain makes it unfaithful.
 #include "mesh/Face.hpp"
 
+#include "mesh/NearPoints.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -103,7 +105,7 @@ class TPieceFrame {
 class TCornerMapper {
  public:
   TCornerMapper(const TPieceFrame& frame, double tolerance)
-      : frame_(frame), tolerance_(tolerance), points_(frame.Points()) {
+      : frame_(frame), tolerance_(tolerance), points_(frame.Points()), addedPoints_(tolerance) {
     for (TIndex i = 0; i < points_.size(); ++i) ringPoints_[Key(points_[i])].push_back(i);
   }
 
@@ -151,18 +153,10 @@ class TCornerMapper {
   }
 
   TIndex AddedPoint(TPoint p) {
-    const auto cx = static_cast<std::int64_t>(std::floor(p.x / tolerance_));
-    const auto cy = static_cast<std::int64_t>(std::floor(p.y / tolerance_));
-    for (std::int64_t dx = -1; dx <= 1; ++dx)
-      for (std::int64_t dy = -1; dy <= 1; ++dy) {
-        const auto found = addedCells_.find({cx + dx, cy + dy});
-        if (found == addedCells_.end()) continue;
-        for (TIndex i : found->second)
-          if (Distance(points_[i], p) <= tolerance_) return i;
-      }
+    if (const std::optional<TIndex> near = addedPoints_.Find(p, points_)) return *near;
     const auto index = static_cast<TIndex>(points_.size());
     points_.push_back(p);
-    addedCells_[{cx, cy}].push_back(index);
+    addedPoints_.File(p, index);
     return index;
   }
 
@@ -170,7 +164,7 @@ class TCornerMapper {
   double tolerance_;
   std::vector<TPoint> points_;
   std::unordered_map<TCellKey, std::vector<TIndex>, TCellHash> ringPoints_;
-  std::unordered_map<TCellKey, std::vector<TIndex>, TCellHash> addedCells_;
+  TNearPoints addedPoints_;
 };
 
 bool RunTriangulator(TTriangulator triangulator, const TKelpTriangulationPolygons& rings,
