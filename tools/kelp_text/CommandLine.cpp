@@ -125,24 +125,17 @@ class TParser {
       return true;
     };
     options_["--fill"] = [this](const std::string& v) {
-      static const std::map<std::string, TFillChoice> fills = {
-          {"auto", TFillChoice::Auto}, {"non-zero", TFillChoice::NonZero}, {"even-odd", TFillChoice::EvenOdd}};
-      const auto fill = fills.find(v);
-      if (fill == fills.end()) return Fail("--fill takes auto, non-zero or even-odd, not '" + v + "'");
-      request_.solid.fill = fill->second;
-      return true;
+      return Choose("--fill", v,
+                    {{"auto", TFillChoice::Auto}, {"non-zero", TFillChoice::NonZero}, {"even-odd", TFillChoice::EvenOdd}},
+                    request_.solid.fill);
     };
     options_["--language"] = [this](const std::string& v) { return Text("--language", v, request_.layout.language); };
     options_["--script"] = [this](const std::string& v) { return Text("--script", v, request_.layout.script); };
     options_["--direction"] = [this](const std::string& v) { return Text("--direction", v, request_.layout.direction); };
     options_["--features"] = [this](const std::string& v) { return Text("--features", v, request_.layout.features); };
     options_["--align"] = [this](const std::string& v) {
-      static const std::map<std::string, TAlign> aligns = {
-          {"left", TAlign::Left}, {"center", TAlign::Center}, {"right", TAlign::Right}};
-      const auto align = aligns.find(v);
-      if (align == aligns.end()) return Fail("--align takes left, center or right, not '" + v + "'");
-      request_.layout.align = align->second;
-      return true;
+      return Choose("--align", v, {{"left", TAlign::Left}, {"center", TAlign::Center}, {"right", TAlign::Right}},
+                    request_.layout.align);
     };
     options_["--line-spacing"] = [this](const std::string& v) {
       double factor = 0;
@@ -170,6 +163,21 @@ class TParser {
       return true;
     };
     return options_;
+  }
+
+  // One of a few named values; the message lists them in the order given.
+  template <class T>
+  bool Choose(const std::string& name, const std::string& value,
+              const std::vector<std::pair<std::string, T>>& choices, T& target) {
+    std::string names;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      if (choices[i].first == value) {
+        target = choices[i].second;
+        return true;
+      }
+      names += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i].first;
+    }
+    return Fail(name + " takes " + names + ", not '" + value + "'");
   }
 
   bool Text(const std::string& name, const std::string& value, std::string& target) {
