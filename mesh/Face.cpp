@@ -44,16 +44,6 @@ double Dot(TPoint o, TPoint a, TPoint b) { return (a.x - o.x) * (b.x - o.x) + (a
 double Distance(TPoint a, TPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
 bool ExactlyEqual(TPoint a, TPoint b) { return a.x == b.x && a.y == b.y; }
 
-struct TCellKey {
-  std::int64_t x, y;
-  bool operator==(const TCellKey&) const = default;
-};
-
-struct TCellHash {
-  std::size_t operator()(const TCellKey& k) const {
-    return std::hash<std::int64_t>()(k.x * 0x9E3779B97F4A7C15ull ^ (k.y + 0x632BE59BD9B4E019ull));
-  }
-};
 
 // The piece in its own frame: ring points as integers from the outer
 // ring's lower left corner, with each ring point's neighbours.
@@ -144,7 +134,7 @@ class TCornerMapper {
   }
 
  private:
-  static TCellKey Key(TPoint p) { return {static_cast<std::int64_t>(p.x), static_cast<std::int64_t>(p.y)}; }
+  static TGridCell Key(TPoint p) { return {static_cast<std::int64_t>(p.x), static_cast<std::int64_t>(p.y)}; }
   static double Angle(TPoint from, TPoint to) { return std::atan2(to.y - from.y, to.x - from.x); }
   // Counter-clockwise turn from one direction to another, in (0, 2 pi].
   static double TurnFrom(double from, double to) {
@@ -163,7 +153,7 @@ class TCornerMapper {
   const TPieceFrame& frame_;
   double tolerance_;
   std::vector<TPoint> points_;
-  std::unordered_map<TCellKey, std::vector<TIndex>, TCellHash> ringPoints_;
+  std::unordered_map<TGridCell, std::vector<TIndex>, TGridCellHash> ringPoints_;
   TNearPoints addedPoints_;
 };
 

@@ -14,6 +14,18 @@
 
 namespace kelp {
 
+// A cell of an integer grid over the plane, as a hash key.
+struct TGridCell {
+  std::int64_t x, y;
+  bool operator==(const TGridCell&) const = default;
+};
+
+struct TGridCellHash {
+  std::size_t operator()(const TGridCell& c) const {
+    return std::hash<std::int64_t>()(c.x * 0x9E3779B97F4A7C15ull ^ (c.y + 0x632BE59BD9B4E019ull));
+  }
+};
+
 class TNearPoints {
  public:
   explicit TNearPoints(double tolerance) : tolerance_(tolerance) {}
@@ -21,7 +33,7 @@ class TNearPoints {
   // An index filed earlier whose point in `points` is within the tolerance of p.
   std::optional<std::uint32_t> Find(TKelpTriangulationPoint p,
                                     const std::vector<TKelpTriangulationPoint>& points) const {
-    const TCell at = CellOf(p);
+    const TGridCell at = CellOf(p);
     for (std::int64_t dx = -1; dx <= 1; ++dx)
       for (std::int64_t dy = -1; dy <= 1; ++dy) {
         const auto found = cells_.find({at.x + dx, at.y + dy});
@@ -35,23 +47,13 @@ class TNearPoints {
   void File(TKelpTriangulationPoint p, std::uint32_t index) { cells_[CellOf(p)].push_back(index); }
 
  private:
-  struct TCell {
-    std::int64_t x, y;
-    bool operator==(const TCell&) const = default;
-  };
-  struct TCellHash {
-    std::size_t operator()(const TCell& c) const {
-      return std::hash<std::int64_t>()(c.x * 0x9E3779B97F4A7C15ull ^ (c.y + 0x632BE59BD9B4E019ull));
-    }
-  };
-
-  TCell CellOf(TKelpTriangulationPoint p) const {
+  TGridCell CellOf(TKelpTriangulationPoint p) const {
     return {static_cast<std::int64_t>(std::floor(p.x / tolerance_)),
             static_cast<std::int64_t>(std::floor(p.y / tolerance_))};
   }
 
   double tolerance_;
-  std::unordered_map<TCell, std::vector<std::uint32_t>, TCellHash> cells_;
+  std::unordered_map<TGridCell, std::vector<std::uint32_t>, TGridCellHash> cells_;
 };
 
 }  // namespace kelp
