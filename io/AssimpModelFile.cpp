@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -41,46 +42,128 @@ void SetTriangle(aiFace& face, unsigned a, unsigned b, unsigned c) {
   face.mNumIndices = 3;
 }
 
-// Unindexed meshes carry exact face normals: the STL exporter writes a
-// triangle's normal from its vertex normals, and the OBJ exporter would
-// otherwise generate normals smoothed across the solids' sharp edges.
-std::unique_ptr<aiMesh> BuildMesh(const std::vector<const TMeshObject*>& objects, const std::string& name,
-                                  bool unindexed) {
-  std::size_t vertexCount = 0;
-  std::size_t faceCount = 0;
-  for (const TMeshObject* object : objects) {
-    vertexCount += unindexed ? 3 * object->triangles.size() : object->vertices.size();
-    faceCount += object->triangles.size();
+aiVector3D FloatNormal(const TMeshNormal& normal) {
+  return aiVector3D(static_cast<float>(normal[0]), static_cast<float>(normal[1]), static_cast<float>(normal[2]));
+}
+
+// How a mesh's vertices are laid out in the file.
+enum class TVertexLayout {
+  Shared,     // one per object vertex, no normals: the reader makes them flat
+  PerCorner,  // three per triangle, each with the triangle's or its corner's normal
+  ByNormal,   // one per object vertex and shading normal it is used with
+};
+
+// Normals only where the format keeps them per vertex: STL stores one per
+// triangle. Unindexed meshes carry exact face normals where an object has no
+// shading normals: the STL exporter writes a triangle's normal from its
+// vertex normals, and the OBJ exporter would otherwise generate normals
+// smoothed across the solids' sharp edges.
+TVertexLayout LayoutFor(const TModel& model, TModelFormat format) {
+  if (format == TModelFormat::Stl || format == TModelFormat::Obj) return TVertexLayout::PerCorner;
+  for (const TMeshObject& object : model.objects)
+    if (!object.cornerNormals.empty()) return TVertexLayout::ByNormal;
+  return TVertexLayout::Shared;
+}
+
+// Float positions and normals of the file vertices of one mesh.
+class TMeshVertices {
+ public:
+  TMeshVertices(TVertexLayout layout, bool faceNormalsOnly) : layout_(layout), faceNormalsOnly_(faceNormalsOnly) {}
+
+  // The file vertices of one object's triangle.
+  std::array<unsigned, 3> Triangle(const TMeshObject& object, std::size_t objectFirstVertex, std::size_t t) {
+    const TMeshTriangle& triangle = object.triangles[t];
+    std::array<aiVector3D, 3> corners;
+    for (int k = 0; k < 3; ++k) corners[k] = FloatPosition(object.vertices[triangle[k]]);
+    const bool shaded = !faceNormalsOnly_ && !object.cornerNormals.empty();
+    const aiVector3D face = shaded ? aiVector3D() : FaceNormal(corners[0], corners[1], corners[2]);
+    std::array<unsigned, 3> indices{};
+    for (int k = 0; k < 3; ++k) {
+      const aiVector3D normal = shaded ? FloatNormal(object.cornerNormals[3 * t + k]) : face;
+      const std::size_t vertex = objectFirstVertex + triangle[k];
+      switch (layout_) {
+        case TVertexLayout::Shared: indices[k] = Shared(vertex, corners[k]); break;
+        case TVertexLayout::PerCorner: indices[k] = Add(corners[k], normal); break;
+        case TVertexLayout::ByNormal: indices[k] = ByNormal(vertex, corners[k], normal); break;
+      }
+    }
+    return indices;
   }
+
+  const std::vector<aiVector3D>& Positions() const { return positions_; }
+  const std::vector<aiVector3D>& Normals() const { return normals_; }
+
+ private:
+  unsigned Add(const aiVector3D& position, const aiVector3D& normal) {
+    positions_.push_back(position);
+    normals_.push_back(normal);
+    return static_cast<unsigned>(positions_.size() - 1);
+  }
+
+  // The first file vertex made for an object vertex.
+  unsigned& First(std::size_t vertex) {
+    if (vertex >= first_.size()) first_.resize(vertex + 1, Unassigned);
+    return first_[vertex];
+  }
+
+  unsigned Shared(std::size_t vertex, const aiVector3D& position) {
+    unsigned& first = First(vertex);
+    if (first == Unassigned) {
+      first = static_cast<unsigned>(positions_.size());
+      positions_.push_back(position);
+    }
+    return first;
+  }
+
+  // The file vertices of one object vertex are chained from its first.
+  unsigned ByNormal(std::size_t vertex, const aiVector3D& position, const aiVector3D& normal) {
+    unsigned last = Unassigned;
+    for (unsigned i = First(vertex); i != Unassigned; i = sameVertex_[i]) {
+      if (normals_[i] == normal) return i;
+      last = i;
+    }
+    const unsigned added = Add(position, normal);
+    sameVertex_.push_back(Unassigned);
+    (last == Unassigned ? First(vertex) : sameVertex_[last]) = added;
+    return added;
+  }
+
+  static constexpr unsigned Unassigned = ~0u;
+  TVertexLayout layout_;
+  bool faceNormalsOnly_;
+  std::vector<aiVector3D> positions_, normals_;
+  std::vector<unsigned> first_;
+  std::vector<unsigned> sameVertex_;  // per file vertex: the next one of the same object vertex
+};
+
+std::unique_ptr<aiMesh> BuildMesh(const std::vector<const TMeshObject*>& objects, const std::string& name,
+                                  TVertexLayout layout, bool faceNormalsOnly) {
+  std::size_t faceCount = 0;
+  for (const TMeshObject* object : objects) faceCount += object->triangles.size();
   auto mesh = std::make_unique<aiMesh>();
   mesh->mName = aiString(name);
   mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
   mesh->mMaterialIndex = 0;
-  mesh->mVertices = new aiVector3D[vertexCount];
-  mesh->mNumVertices = static_cast<unsigned>(vertexCount);
-  if (unindexed) mesh->mNormals = new aiVector3D[vertexCount];
   mesh->mFaces = new aiFace[faceCount];
   mesh->mNumFaces = static_cast<unsigned>(faceCount);
 
-  unsigned nextVertex = 0;
+  TMeshVertices vertices(layout, faceNormalsOnly);
   unsigned nextFace = 0;
+  std::size_t firstVertex = 0;
   for (const TMeshObject* object : objects) {
-    if (unindexed) {
-      for (const TMeshTriangle& triangle : object->triangles) {
-        const unsigned first = nextVertex;
-        for (const std::uint32_t index : triangle) mesh->mVertices[nextVertex++] = FloatPosition(object->vertices[index]);
-        const aiVector3D normal =
-            FaceNormal(mesh->mVertices[first], mesh->mVertices[first + 1], mesh->mVertices[first + 2]);
-        for (unsigned k = 0; k < 3; ++k) mesh->mNormals[first + k] = normal;
-        SetTriangle(mesh->mFaces[nextFace++], first, first + 1, first + 2);
-      }
-    } else {
-      const unsigned offset = nextVertex;
-      for (const TMeshVertex& vertex : object->vertices) mesh->mVertices[nextVertex++] = FloatPosition(vertex);
-      for (const TMeshTriangle& triangle : object->triangles) {
-        SetTriangle(mesh->mFaces[nextFace++], offset + triangle[0], offset + triangle[1], offset + triangle[2]);
-      }
+    for (std::size_t t = 0; t < object->triangles.size(); ++t) {
+      const std::array<unsigned, 3> file = vertices.Triangle(*object, firstVertex, t);
+      SetTriangle(mesh->mFaces[nextFace++], file[0], file[1], file[2]);
     }
+    firstVertex += object->vertices.size();
+  }
+  const std::size_t count = vertices.Positions().size();
+  mesh->mVertices = new aiVector3D[count];
+  mesh->mNumVertices = static_cast<unsigned>(count);
+  std::copy(vertices.Positions().begin(), vertices.Positions().end(), mesh->mVertices);
+  if (!vertices.Normals().empty()) {
+    mesh->mNormals = new aiVector3D[count];
+    std::copy(vertices.Normals().begin(), vertices.Normals().end(), mesh->mNormals);
   }
   return mesh;
 }
@@ -98,8 +181,9 @@ std::unique_ptr<aiScene> BuildScene(const TModel& model, TModelFormat format) {
 
   scene->mRootNode = new aiNode("kelp");
   aiNode& root = *scene->mRootNode;
-  const bool unindexed = format == TModelFormat::Stl || format == TModelFormat::Obj;
-  if (!unindexed) scene->mFlags |= AI_SCENE_FLAGS_NON_VERBOSE_FORMAT;
+  const TVertexLayout layout = LayoutFor(model, format);
+  const bool faceNormalsOnly = format == TModelFormat::Stl;
+  if (layout != TVertexLayout::PerCorner) scene->mFlags |= AI_SCENE_FLAGS_NON_VERBOSE_FORMAT;
 
   if (format == TModelFormat::Stl || format == TModelFormat::Ply) {
     std::vector<const TMeshObject*> all;
@@ -107,7 +191,7 @@ std::unique_ptr<aiScene> BuildScene(const TModel& model, TModelFormat format) {
     scene->mMeshes = new aiMesh*[1]();
     scene->mNumMeshes = 1;
     scene->mMeshes[0] = BuildMesh(all, model.objects.size() == 1 ? FileObjectName(model.objects[0].name) : "",
-                                  unindexed).release();
+                                  layout, faceNormalsOnly).release();
     root.mMeshes = new unsigned[1]{0};
     root.mNumMeshes = 1;
     return scene;
@@ -120,7 +204,7 @@ std::unique_ptr<aiScene> BuildScene(const TModel& model, TModelFormat format) {
   root.mNumChildren = count;
   for (unsigned i = 0; i < count; ++i) {
     const std::string name = FileObjectName(model.objects[i].name);
-    scene->mMeshes[i] = BuildMesh({&model.objects[i]}, name, unindexed).release();
+    scene->mMeshes[i] = BuildMesh({&model.objects[i]}, name, layout, faceNormalsOnly).release();
     aiNode* child = new aiNode(name);
     root.mChildren[i] = child;
     child->mParent = &root;
@@ -182,6 +266,25 @@ bool Mirrors(const TMatrix& m) {
   return determinant < 0;
 }
 
+// Normals go through the transform's cofactor matrix (its inverse transpose
+// times its determinant), turned back when the transform mirrors. None for
+// a zero or broken normal.
+std::optional<TMeshNormal> TransformNormal(const TMatrix& m, const aiVector3D& n, bool mirrors) {
+  auto at = [&](int row, int column) { return m[row * 4 + column]; };
+  TMeshNormal result{};
+  for (int row = 0; row < 3; ++row) {
+    const int r1 = (row + 1) % 3, r2 = (row + 2) % 3;
+    const std::array<double, 3> cofactorRow{at(r1, 1) * at(r2, 2) - at(r1, 2) * at(r2, 1),
+                                            at(r1, 2) * at(r2, 0) - at(r1, 0) * at(r2, 2),
+                                            at(r1, 0) * at(r2, 1) - at(r1, 1) * at(r2, 0)};
+    result[row] = cofactorRow[0] * n.x + cofactorRow[1] * n.y + cofactorRow[2] * n.z;
+  }
+  const double length = std::sqrt(result[0] * result[0] + result[1] * result[1] + result[2] * result[2]);
+  if (!(length > 0) || !std::isfinite(length)) return std::nullopt;
+  const double scale = (mirrors ? -1 : 1) / length;
+  return TMeshNormal{result[0] * scale, result[1] * scale, result[2] * scale};
+}
+
 TMeshObject NodeObject(const aiScene& scene, const aiNode& node, const TMatrix& transform, double toMillimetres) {
   TMeshObject object;
   object.name = node.mName.C_Str();
@@ -213,8 +316,17 @@ TMeshObject NodeObject(const aiScene& scene, const aiNode& node, const TMatrix& 
       }
       if (mirrors) std::swap(triangle[1], triangle[2]);
       object.triangles.push_back(triangle);
+      if (mesh.mNormals) {
+        std::array<unsigned, 3> corners{face.mIndices[0], face.mIndices[1], face.mIndices[2]};
+        if (mirrors) std::swap(corners[1], corners[2]);
+        for (unsigned corner : corners)
+          if (const std::optional<TMeshNormal> normal = TransformNormal(transform, mesh.mNormals[corner], mirrors))
+            object.cornerNormals.push_back(*normal);
+      }
     }
   }
+  // Shading needs a normal at every corner; flat is the only reading of less.
+  if (object.cornerNormals.size() != 3 * object.triangles.size()) object.cornerNormals.clear();
   return object;
 }
 

@@ -51,6 +51,16 @@ void CheckModel(const TModel& model) {
         }
       }
     }
+    if (!object.cornerNormals.empty()) {
+      if (object.cornerNormals.size() != 3 * object.triangles.size())
+        throw detail::TFileCause("object " + Quoted(object.name) + " has " +
+                                 std::to_string(object.cornerNormals.size()) + " corner normals for " +
+                                 std::to_string(object.triangles.size()) + " triangles");
+      for (const TMeshNormal& normal : object.cornerNormals)
+        for (const double coordinate : normal)
+          if (!std::isfinite(static_cast<float>(coordinate)))
+            throw detail::TFileCause("object " + Quoted(object.name) + " has a normal that is not finite");
+    }
     for (std::size_t t = 0; t < object.triangles.size(); ++t) {
       const TMeshTriangle& triangle = object.triangles[t];
       // No closed solid needs such a triangle, and 3MF forbids it.
@@ -104,6 +114,10 @@ std::string ModelFormatExtensions() {
     list += name;
   }
   return list;
+}
+
+bool ModelFormatKeepsShadingNormals(TModelFormat format) {
+  return format != TModelFormat::Stl && format != TModelFormat::ThreeMf;
 }
 
 void WriteModelFile(const TModel& model, const std::string& path, TModelFormat format) {

@@ -26,6 +26,10 @@ std::optional<TModelFormat> ModelFormatForPath(const std::string& path);
 // "stl, obj, ply, gltf, glb, 3mf", for messages and --help.
 std::string ModelFormatExtensions();
 
+// OBJ, PLY and glTF keep a mesh's shading normals; STL stores one normal per
+// triangle, and 3MF none.
+bool ModelFormatKeepsShadingNormals(TModelFormat format);
+
 // STL and PLY have no objects: the objects are merged into one mesh there.
 // glTF is in metres: vertices stay in millimetres under a root node scaled by
 // 0.001. A .gltf gets its .bin and an .obj its .mtl beside it, named after it.

@@ -12,11 +12,16 @@ namespace kelp {
 
 using TMeshVertex = std::array<double, 3>;
 using TMeshTriangle = std::array<std::uint32_t, 3>;
+using TMeshNormal = std::array<double, 3>;
 
 struct TMeshObject {
   std::string name;
   std::vector<TMeshVertex> vertices;
   std::vector<TMeshTriangle> triangles;
+  // Shading normals, unit length, three per triangle in corner order; empty
+  // when the object is shaded flat. The vertices stay shared either way, so
+  // the object stays one closed mesh.
+  std::vector<TMeshNormal> cornerNormals;
 };
 
 struct TModel {

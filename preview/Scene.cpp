@@ -180,29 +180,41 @@ std::vector<TSceneVertex> BuildPreviewScene(const TModel& model, const TPreviewO
   const TVector fill = Normalised({0.8, 0.2, 0.57});
   const TVector eyePoint{0, 0, eye};
 
+  auto light = [&](const TVector& normal, TSceneVertex& vertex) {
+    const double intensity =
+        Ambient + KeyStrength * std::max(0.0, Dot(normal, key)) + FillStrength * std::max(0.0, Dot(normal, fill));
+    for (int channel = 0; channel < 3; ++channel) vertex.colour[channel] = Shade(options.colour[channel], intensity);
+    vertex.colour[3] = 255;
+  };
   std::vector<TSceneVertex> scene;
   for (std::size_t o = 0; o < model.objects.size(); ++o) {
-    for (const TMeshTriangle& triangle : model.objects[o].triangles) {
-      const TVector& a = placed[o][triangle[0]];
-      const TVector& b = placed[o][triangle[1]];
-      const TVector& c = placed[o][triangle[2]];
-      TVector normal = Normalised(Cross(Minus(b, a), Minus(c, a)));
+    const TMeshObject& object = model.objects[o];
+    const bool shaded = object.cornerNormals.size() == 3 * object.triangles.size();
+    for (std::size_t t = 0; t < object.triangles.size(); ++t) {
+      const std::array<const TVector*, 3> corners{&placed[o][object.triangles[t][0]], &placed[o][object.triangles[t][1]],
+                                                  &placed[o][object.triangles[t][2]]};
+      const TVector& a = *corners[0];
+      TVector normal = Normalised(Cross(Minus(*corners[1], a), Minus(*corners[2], a)));
       // A triangle of no area covers no pixel.
       if (!std::isfinite(normal[0]) || !std::isfinite(normal[1]) || !std::isfinite(normal[2])) continue;
       // Lit on the side the eye sees, so a model with inward triangles still
       // reads as a solid.
-      if (Dot(normal, Minus(eyePoint, a)) < 0) normal = {-normal[0], -normal[1], -normal[2]};
-      const double intensity =
-          Ambient + KeyStrength * std::max(0.0, Dot(normal, key)) + FillStrength * std::max(0.0, Dot(normal, fill));
-      const std::uint8_t red = Shade(options.colour[0], intensity);
-      const std::uint8_t green = Shade(options.colour[1], intensity);
-      const std::uint8_t blue = Shade(options.colour[2], intensity);
-      for (const TVector* p : {&a, &b, &c}) {
-        const double w = eye - (*p)[2];
-        scene.push_back({{static_cast<float>(xScale * ((*p)[0] - uCentre * w)),
-                          static_cast<float>(yScale * ((*p)[1] - vCentre * w)),
-                          static_cast<float>(depthScale * w + depthOffset), static_cast<float>(w)},
-                         {red, green, blue, 255}});
+      const double facing = Dot(normal, Minus(eyePoint, a)) < 0 ? -1 : 1;
+      for (int k = 0; k < 3; ++k) {
+        TVector cornerNormal = normal;
+        if (shaded) {
+          const TMeshNormal& n = object.cornerNormals[3 * t + k];
+          const TVector turned{Dot(rotation[0], n), Dot(rotation[1], n), Dot(rotation[2], n)};
+          if (std::isfinite(turned[0]) && std::isfinite(turned[1]) && std::isfinite(turned[2])) cornerNormal = turned;
+        }
+        const TVector& p = *corners[k];
+        const double w = eye - p[2];
+        TSceneVertex& vertex = scene.emplace_back();
+        vertex.clip[0] = static_cast<float>(xScale * (p[0] - uCentre * w));
+        vertex.clip[1] = static_cast<float>(yScale * (p[1] - vCentre * w));
+        vertex.clip[2] = static_cast<float>(depthScale * w + depthOffset);
+        vertex.clip[3] = static_cast<float>(w);
+        light({facing * cornerNormal[0], facing * cornerNormal[1], facing * cornerNormal[2]}, vertex);
       }
     }
   }

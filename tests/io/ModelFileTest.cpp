@@ -39,7 +39,7 @@ TMeshObject Tetrahedron(const std::string& name, TMeshVertex origin, TMeshVertex
            {origin[0] + size[0], origin[1], origin[2]},
            {origin[0], origin[1] + size[1], origin[2]},
            {origin[0], origin[1], origin[2] + size[2]}},
-          {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}};
+          {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}, {}};
 }
 
 TModel TwoSolids() {

@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         TSameCase{"ObjectsMergedIntoOne",
                   [](TModel model) {
-                    TMeshObject merged{"merged", {}, {}};
+                    TMeshObject merged{"merged", {}, {}, {}};
                     for (const TMeshObject& object : model.objects) {
                       const auto base = static_cast<std::uint32_t>(merged.vertices.size());
                       merged.vertices.insert(merged.vertices.end(), object.vertices.begin(), object.vertices.end());
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                         merged.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
                       }
                     }
-                    return TModel{{merged, TMeshObject{"empty", {}, {}}}};
+                    return TModel{{merged, TMeshObject{"empty", {}, {}, {}}}};
                   }}),
     [](const ::testing::TestParamInfo<TSameCase>& info) { return std::string(info.param.name); });
 
@@ -323,15 +323,15 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusedCase{"LowPicture", OneBox(), Size(320, 15), "height 15 is outside 16..8192"},
         TRefusedCase{"HighPicture", OneBox(), Size(320, 8193), "height 8193 is outside 16..8192"},
         TRefusedCase{"NoObjects", TModel{}, Size(320, 200), "no triangles"},
-        TRefusedCase{"ObjectsWithoutTriangles", TModel{{TMeshObject{"a", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}}}},
+        TRefusedCase{"ObjectsWithoutTriangles", TModel{{TMeshObject{"a", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {}}}},
                      Size(320, 200), "no triangles"},
         TRefusedCase{"IndexPastVertices",
-                     TModel{{TMeshObject{"tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 3}}}}}, Size(320, 200),
+                     TModel{{TMeshObject{"tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 3}}, {}}}}, Size(320, 200),
                      "object 'tri', triangle 0 uses vertex 3 of 3"},
         TRefusedCase{"NanCoordinate", WithVertex({1, std::nan(""), 0}), Size(320, 200), "vertex 5 has a coordinate"},
         TRefusedCase{"InfiniteCoordinate", WithVertex({1, 2, -std::numeric_limits<double>::infinity()}),
                      Size(320, 200), "not a finite number"},
-        TRefusedCase{"AllInOnePoint", TModel{{TMeshObject{"dot", {{3, 3, 3}}, {{0, 0, 0}, {0, 0, 0}}}}},
+        TRefusedCase{"AllInOnePoint", TModel{{TMeshObject{"dot", {{3, 3, 3}}, {{0, 0, 0}, {0, 0, 0}}, {}}}},
                      Size(320, 200), "no extent"}),
     [](const ::testing::TestParamInfo<TRefusedCase>& info) { return std::string(info.param.name); });
 

@@ -17,7 +17,7 @@ inline TMeshObject BoxMesh(TMeshVertex low, TMeshVertex high, std::string name =
       {0, 4, 6}, {0, 6, 2},  // -x
       {1, 3, 7}, {1, 7, 5},  // +x
   };
-  TMeshObject box{std::move(name), {}, {std::begin(Triangles), std::end(Triangles)}};
+  TMeshObject box{std::move(name), {}, {std::begin(Triangles), std::end(Triangles)}, {}};
   for (int b = 0; b < 8; ++b)
     box.vertices.push_back({(b & 1) ? high[0] : low[0], (b & 2) ? high[1] : low[1], (b & 4) ? high[2] : low[2]});
   return box;

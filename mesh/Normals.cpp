@@ -1,0 +1,132 @@
+// A vertex's triangles are joined into groups across the edges they share
+// whose faces meet at no more than the crease angle; each group's normal is
+// the mean of its face normals weighted by the triangles' angles at the
+// vertex, which does not depend on how a surface happens to be cut into
+// triangles.
+#include "mesh/Normals.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+#include <utility>
+
+namespace kelp {
+namespace {
+
+using TIndex = std::uint32_t;
+
+// Added to the crease angle. The round bevel's segments turn by 90 / segments
+// degrees across a straight edge, but where the layers curve, a band's
+// triangles stand at up to about 2 degrees more to their neighbours (measured
+// on FreeSans' round glyphs); 3 segments at the default 30 must look round.
+constexpr double CreaseSlackDegrees = 3;
+
+TMeshNormal Minus(const TMeshVertex& a, const TMeshVertex& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+TMeshNormal Cross(const TMeshNormal& a, const TMeshNormal& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double Dot(const TMeshNormal& a, const TMeshNormal& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double Length(const TMeshNormal& v) { return std::sqrt(Dot(v, v)); }
+
+// Zero for a triangle without area: it joins its neighbours' groups and
+// adds nothing to their normals.
+TMeshNormal UnitFaceNormal(const TMeshObject& object, const TMeshTriangle& t) {
+  const TMeshNormal n = Cross(Minus(object.vertices[t[1]], object.vertices[t[0]]),
+                              Minus(object.vertices[t[2]], object.vertices[t[0]]));
+  const double length = Length(n);
+  if (!(length > 0) || !std::isfinite(length)) return {0, 0, 0};
+  return {n[0] / length, n[1] / length, n[2] / length};
+}
+
+double CornerAngle(const TMeshObject& object, const TMeshTriangle& t, int k) {
+  const TMeshNormal u = Minus(object.vertices[t[(k + 1) % 3]], object.vertices[t[k]]);
+  const TMeshNormal v = Minus(object.vertices[t[(k + 2) % 3]], object.vertices[t[k]]);
+  return std::atan2(Length(Cross(u, v)), Dot(u, v));
+}
+
+// For each vertex, the corners (3 * triangle + k) at it.
+struct TCornersAtVertex {
+  std::vector<TIndex> start;  // vertex v's corners are at [start[v], start[v + 1])
+  std::vector<TIndex> corners;
+};
+
+TCornersAtVertex CornersAtVertices(const TMeshObject& object) {
+  TCornersAtVertex at;
+  at.start.assign(object.vertices.size() + 1, 0);
+  for (const TMeshTriangle& t : object.triangles)
+    for (TIndex v : t) ++at.start[v + 1];
+  std::partial_sum(at.start.begin(), at.start.end(), at.start.begin());
+  at.corners.resize(3 * object.triangles.size());
+  std::vector<TIndex> next(at.start.begin(), at.start.end() - 1);
+  for (TIndex c = 0; c < at.corners.size(); ++c) at.corners[next[object.triangles[c / 3][c % 3]]++] = c;
+  return at;
+}
+
+// Union-find over one vertex's corners, by their place in its list.
+class TGroups {
+ public:
+  explicit TGroups(std::size_t size) : parent_(size) { std::iota(parent_.begin(), parent_.end(), std::size_t{0}); }
+  std::size_t Root(std::size_t i) {
+    while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
+    return i;
+  }
+  void Join(std::size_t a, std::size_t b) { parent_[Root(a)] = Root(b); }
+
+ private:
+  std::vector<std::size_t> parent_;
+};
+
+}  // namespace
+
+void SmoothNormals(TMeshObject& object, double creaseDegrees) {
+  const double crease = creaseDegrees > 0 ? std::min(creaseDegrees + CreaseSlackDegrees, MaxCreaseDegrees) : 0;
+  const double minCosine = std::cos(crease * std::numbers::pi / 180);
+  std::vector<TMeshNormal> faceNormals;
+  faceNormals.reserve(object.triangles.size());
+  for (const TMeshTriangle& t : object.triangles) faceNormals.push_back(UnitFaceNormal(object, t));
+  auto degenerate = [&](TIndex triangle) { return faceNormals[triangle] == TMeshNormal{0, 0, 0}; };
+
+  object.cornerNormals.assign(3 * object.triangles.size(), {0, 0, 0});
+  const TCornersAtVertex at = CornersAtVertices(object);
+  std::vector<std::pair<TIndex, std::size_t>> neighbours;  // (the other end of an edge, place in the list)
+  std::vector<TMeshNormal> sums;
+  for (std::size_t v = 0; v < object.vertices.size(); ++v) {
+    const TIndex* corners = at.corners.data() + at.start[v];
+    const std::size_t count = at.start[v + 1] - at.start[v];
+    neighbours.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      const TMeshTriangle& t = object.triangles[corners[i] / 3];
+      const int k = static_cast<int>(corners[i] % 3);
+      neighbours.emplace_back(t[(k + 1) % 3], i);
+      neighbours.emplace_back(t[(k + 2) % 3], i);
+    }
+    std::sort(neighbours.begin(), neighbours.end());
+    // Triangles around v with an edge to the same neighbour share that edge.
+    TGroups groups(count);
+    for (std::size_t a = 0; a < neighbours.size(); ++a)
+      for (std::size_t b = a + 1; b < neighbours.size() && neighbours[b].first == neighbours[a].first; ++b) {
+        const TIndex ta = corners[neighbours[a].second] / 3, tb = corners[neighbours[b].second] / 3;
+        if (degenerate(ta) || degenerate(tb) || Dot(faceNormals[ta], faceNormals[tb]) >= minCosine)
+          groups.Join(neighbours[a].second, neighbours[b].second);
+      }
+    sums.assign(count, {0, 0, 0});
+    for (std::size_t i = 0; i < count; ++i) {
+      const TIndex triangle = corners[i] / 3;
+      const double weight = CornerAngle(object, object.triangles[triangle], static_cast<int>(corners[i] % 3));
+      TMeshNormal& sum = sums[groups.Root(i)];
+      for (int axis = 0; axis < 3; ++axis) sum[axis] += weight * faceNormals[triangle][axis];
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const TMeshNormal& sum = sums[groups.Root(i)];
+      const double length = Length(sum);
+      // A group of opposite faces cancels out: each keeps its own normal.
+      TMeshNormal normal = length > 0 ? TMeshNormal{sum[0] / length, sum[1] / length, sum[2] / length}
+                                      : faceNormals[corners[i] / 3];
+      if (normal == TMeshNormal{0, 0, 0}) normal = {0, 0, 1};
+      object.cornerNormals[corners[i]] = normal;
+    }
+  }
+}
+
+}  // namespace kelp

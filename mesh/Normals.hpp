@@ -1,0 +1,19 @@
+// Shading normals for a closed mesh: at each vertex, the triangles that meet
+// across edges at no more than a crease angle share one normal, so curved
+// surfaces (a round bevel, the walls along a curve) look smooth while sharp
+// edges (a wall against the front) stay sharp.
+#pragma once
+
+#include "mesh/Model.hpp"
+
+namespace kelp {
+
+// Largest crease angle a caller may ask for; at 180 every edge is smoothed.
+constexpr double MaxCreaseDegrees = 180;
+
+// Fills the object's corner normals. At 0 every triangle keeps its own
+// normal; above, edges within a few degrees more than the angle are smoothed
+// too (see Normals.cpp).
+void SmoothNormals(TMeshObject& object, double creaseDegrees);
+
+}  // namespace kelp

@@ -1,0 +1,138 @@
+// Shading normals: unit length; sharp edges (a box's, a wall against the
+// front) stay split; smooth surfaces (a round glyph's walls, a round bevel
+// at the default angle) share one normal per vertex.
+#include "mesh/Normals.hpp"
+#include "mesh/TextSolid.hpp"
+#include "tests/support/BoxMesh.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace kelp {
+namespace {
+
+constexpr double Tight = 1e-12;
+
+TMeshNormal FaceNormal(const TMeshObject& object, std::size_t t) {
+  const TMeshVertex &a = object.vertices[object.triangles[t][0]], &b = object.vertices[object.triangles[t][1]],
+                    &c = object.vertices[object.triangles[t][2]];
+  const TMeshNormal u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+  const TMeshNormal n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  return {n[0] / length, n[1] / length, n[2] / length};
+}
+
+double Distance(const TMeshNormal& a, const TMeshNormal& b) {
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+void ExpectUnitLength(const TMeshObject& object) {
+  ASSERT_EQ(object.cornerNormals.size(), 3 * object.triangles.size());
+  for (const TMeshNormal& n : object.cornerNormals)
+    ASSERT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1, Tight);
+}
+
+// For each vertex, the different normals its corners got.
+std::map<std::uint32_t, std::vector<TMeshNormal>> NormalsAtVertices(const TMeshObject& object) {
+  std::map<std::uint32_t, std::vector<TMeshNormal>> at;
+  for (std::size_t c = 0; c < object.cornerNormals.size(); ++c) {
+    std::vector<TMeshNormal>& normals = at[object.triangles[c / 3][c % 3]];
+    bool known = false;
+    for (const TMeshNormal& n : normals) known = known || Distance(n, object.cornerNormals[c]) < 1e-9;
+    if (!known) normals.push_back(object.cornerNormals[c]);
+  }
+  return at;
+}
+
+TEST(SmoothNormals, BoxEdgesStaySharpUpToTheirAngle) {
+  TMeshObject box = testing::BoxMesh({0, 0, 0}, {1, 2, 3});
+  SmoothNormals(box, 30);
+  ExpectUnitLength(box);
+  for (std::size_t c = 0; c < box.cornerNormals.size(); ++c)
+    EXPECT_LT(Distance(box.cornerNormals[c], FaceNormal(box, c / 3)), Tight) << "corner " << c;
+  // At 90 degrees and beyond, each corner of the box gets one normal
+  // between its three faces.
+  SmoothNormals(box, 90);
+  ExpectUnitLength(box);
+  for (const auto& [vertex, normals] : NormalsAtVertices(box)) {
+    ASSERT_EQ(normals.size(), 1u) << "vertex " << vertex;
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(std::fabs(normals[0][axis]), 1 / std::sqrt(3.0), 1e-9);
+  }
+}
+
+TEST(SmoothNormals, ZeroAngleShadesEveryTriangleFlat) {
+  const TFontFace font(KELP_FREESANS_TTF);
+  TTextLayout layout;
+  layout.glyphs.push_back({font.GlyphIndex(U'o'), U"o", 0, 0});
+  TModel model = BuildTextSolids(font, layout, {});
+  TMeshObject& o = model.objects.at(0);
+  SmoothNormals(o, 0);
+  ExpectUnitLength(o);
+  for (std::size_t c = 0; c < o.cornerNormals.size(); ++c)
+    ASSERT_LT(Distance(o.cornerNormals[c], FaceNormal(o, c / 3)), 1e-9) << "corner " << c;
+}
+
+// The walls of an "o" curve gently: smoothed along the curve, split from
+// the front and back at 90 degrees.
+TEST(SmoothNormals, RoundWallsAreSmoothAndSplitFromFrontAndBack) {
+  const TFontFace font(KELP_FREESANS_TTF);
+  TTextLayout layout;
+  layout.glyphs.push_back({font.GlyphIndex(U'o'), U"o", 0, 0});
+  TTextSolidOptions options;
+  TModel model = BuildTextSolids(font, layout, options);
+  TMeshObject& o = model.objects.at(0);
+  SmoothNormals(o, 30);
+  ExpectUnitLength(o);
+  std::size_t wallCorners = 0;
+  for (std::size_t c = 0; c < o.cornerNormals.size(); ++c) {
+    const TMeshNormal face = FaceNormal(o, c / 3);
+    const TMeshNormal& n = o.cornerNormals[c];
+    if (std::fabs(face[2]) > 0.5) {
+      EXPECT_EQ(n, (TMeshNormal{0, 0, face[2] > 0 ? 1.0 : -1.0})) << "corner " << c;
+    } else {
+      ++wallCorners;
+      EXPECT_NEAR(n[2], 0, Tight) << "corner " << c;
+    }
+  }
+  EXPECT_GT(wallCorners, 0u);
+  // Every vertex: one normal for the front or back, one for the wall.
+  for (const auto& [vertex, normals] : NormalsAtVertices(o)) EXPECT_EQ(normals.size(), 2u) << "vertex " << vertex;
+}
+
+// Three round segments turn by 30 degrees each and meet the wall and the
+// flat top at 15: at the default angle the bevel, the walls of a round
+// glyph without corners and its top are one smooth surface, split from the
+// back only.
+TEST(SmoothNormals, RoundBevelIsSmoothAtTheDefaultAngle) {
+  const TFontFace font(KELP_FREESANS_TTF);
+  for (const char32_t character : {U'o', U'O', U'0'}) {
+    TTextLayout layout;
+    layout.glyphs.push_back({font.GlyphIndex(character), U"?", 0, 0});
+    TTextSolidOptions options;
+    options.bevelMm = 0.3;
+    TModel model = BuildTextSolids(font, layout, options);
+    TMeshObject& glyph = model.objects.at(0);
+    SmoothNormals(glyph, 30);
+    ExpectUnitLength(glyph);
+    std::size_t backRim = 0, split = 0;
+    for (const auto& [vertex, normals] : NormalsAtVertices(glyph)) {
+      if (glyph.vertices[vertex][2] > 0) {
+        split += normals.size() != 1;
+        continue;
+      }
+      ASSERT_LE(normals.size(), 2u) << static_cast<char>(character) << " vertex " << vertex;
+      EXPECT_EQ(normals[0], (TMeshNormal{0, 0, -1})) << "vertex " << vertex;
+      if (normals.size() == 2) {
+        EXPECT_NEAR(normals[1][2], 0, Tight) << "vertex " << vertex;
+        ++backRim;
+      }
+    }
+    EXPECT_EQ(split, 0u) << static_cast<char>(character) << ": vertices with split normals above the back";
+    EXPECT_GT(backRim, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace kelp
