@@ -13,20 +13,19 @@ std::uint64_t EdgeKey(std::uint32_t from, std::uint32_t to) { return (static_cas
 }  // namespace
 
 void AppendSolid(const TFace& face, const TExtrusion& extrusion, TMeshObject& object) {
-  AppendSolid(face, {}, extrusion, object);
+  AppendSolid(face, TSideHeights{}, extrusion, object);
 }
 
-void AppendSolid(const TFace& face, const std::vector<double>& frontMm, const TExtrusion& extrusion,
-                 TMeshObject& object) {
+void AppendSolid(const TFace& face, const TSideHeights& heights, const TExtrusion& extrusion, TMeshObject& object) {
   // Each face point used by a triangle gets a front and a back vertex.
   std::vector<std::uint32_t> front(face.points.size(), Unused), back(face.points.size(), Unused);
   auto vertexPair = [&](std::uint32_t i) {
     if (front[i] == Unused) {
       const double x = face.points[i].x * extrusion.mmPerGridUnit, y = face.points[i].y * extrusion.mmPerGridUnit;
       front[i] = static_cast<std::uint32_t>(object.vertices.size());
-      object.vertices.push_back({x, y, frontMm.empty() ? extrusion.depthMm : frontMm[i]});
+      object.vertices.push_back({x, y, heights.frontMm.empty() ? extrusion.depthMm : heights.frontMm[i]});
       back[i] = static_cast<std::uint32_t>(object.vertices.size());
-      object.vertices.push_back({x, y, 0.0});
+      object.vertices.push_back({x, y, heights.backMm.empty() ? 0.0 : heights.backMm[i]});
     }
   };
   std::unordered_set<std::uint64_t> edges;

@@ -17,9 +17,14 @@ struct TExtrusion {
 // Appends the solid to the object's vertices and triangles.
 void AppendSolid(const TFace& face, const TExtrusion& extrusion, TMeshObject& object);
 
-// The same with the front raised to its own height (mm) at each face point,
-// as a bevelled front is; the walls rise from the back to those heights.
-void AppendSolid(const TFace& face, const std::vector<double>& frontMm, const TExtrusion& extrusion,
-                 TMeshObject& object);
+// Heights (mm) of the front and the back at each face point, as a bevel
+// shapes them; an empty list leaves that side flat at the depth or at 0.
+// The walls run from the back's height to the front's.
+struct TSideHeights {
+  std::vector<double> frontMm;
+  std::vector<double> backMm;
+};
+
+void AppendSolid(const TFace& face, const TSideHeights& heights, const TExtrusion& extrusion, TMeshObject& object);
 
 }  // namespace kelp

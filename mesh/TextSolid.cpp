@@ -38,14 +38,18 @@ class TTextSolidBuilder {
     flattening_.steps = options.steps;
     const double toleranceMm = options.toleranceMm > 0 ? options.toleranceMm : options.sizeMm / 1000;
     flattening_.toleranceFontUnits = toleranceMm / mmPerFontUnit;
+    triangulator_ = ChosenTriangulator(options);
     if (options.bevelMm > 0) {
       bevel_.inset = options.bevelMm / extrusion_.mmPerGridUnit;
       bevel_.depthMm = options.bevelDepthMm > 0 ? options.bevelDepthMm : options.bevelMm;
       bevel_.segments = options.bevelSegments;
       bevel_.profile = options.bevelProfile;
       bevel_.arcTolerance = BevelArcTolerance(toleranceMm / extrusion_.mmPerGridUnit);
-      if (!(bevel_.depthMm < options.depthMm) || bevel_.segments < 1)
-        throw TTextSolidError("the bevel must be less deep than the solid and have at least one segment");
+      const double bevelledDepthMm = options.bevelBack ? 2 * bevel_.depthMm : bevel_.depthMm;
+      if (!(bevelledDepthMm < options.depthMm) || bevel_.segments < 1)
+        throw TTextSolidError(options.bevelBack
+                                  ? "the front and back bevels together must be less deep than the solid"
+                                  : "the bevel must be less deep than the solid and have at least one segment");
     }
   }
 
@@ -137,19 +141,22 @@ class TTextSolidBuilder {
   }
 
   void AppendBevelledSolid(const TRegionPiece& piece, TMeshObject& object) {
-    std::vector<double> frontMm;
-    const TFace face = BevelledFace(piece, bevel_, extrusion_.depthMm,
-                                    [&](const TRegionPiece& band) { return Triangulate(band, object.name); }, frontMm);
+    TSideHeights heights;
+    const TFace face =
+        BevelledFace(piece, bevel_, extrusion_.depthMm,
+                     [&](const TRegionPiece& band) { return Triangulate(band, object.name); }, heights.frontMm);
     TStageTimer timer(&report_->solidSeconds);
-    AppendSolid(face, frontMm, extrusion_, object);
+    if (options_.bevelBack)
+      for (const double frontMm : heights.frontMm) heights.backMm.push_back(extrusion_.depthMm - frontMm);
+    AppendSolid(face, heights, extrusion_, object);
   }
 
   // The chosen triangulator, or the default one where it fails the piece.
   TFace Triangulate(const TRegionPiece& piece, const std::string& objectName) {
     TStageTimer timer(&report_->faceSeconds);
     TFace face;
-    if (TriangulatePiece(piece, options_.triangulator, face) == TFaceOutcome::Faithful) return face;
-    if (options_.triangulator != DefaultTriangulator &&
+    if (TriangulatePiece(piece, triangulator_, face) == TFaceOutcome::Faithful) return face;
+    if (triangulator_ != DefaultTriangulator &&
         TriangulatePiece(piece, DefaultTriangulator, face) == TFaceOutcome::Faithful) {
       ++report_->fallbackPieces;
       return face;
@@ -168,11 +175,16 @@ class TTextSolidBuilder {
   TTextSolidReport* report_;
   TExtrusion extrusion_;
   TBevel bevel_;  // inset 0: none
+  TTriangulator triangulator_;
   TFlattening flattening_;
   std::unordered_map<unsigned, TRegion> glyphRegions_;
 };
 
 }  // namespace
+
+TTriangulator ChosenTriangulator(const TTextSolidOptions& options) {
+  return options.triangulator.value_or(options.bevelMm > 0 ? DefaultBevelTriangulator : DefaultTriangulator);
+}
 
 TModel BuildTextSolids(const TFontFace& font, const TTextLayout& layout, const TTextSolidOptions& options,
                        TTextSolidReport* report) {

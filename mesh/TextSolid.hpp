@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace kelp {
@@ -19,6 +20,10 @@ enum class TFillChoice { Auto, NonZero, EvenOdd };
 
 // The fastest triangulator that gives valid solids on every glyph tested.
 constexpr TTriangulator DefaultTriangulator = TTriangulator::Trapezoidal;
+// A bevel's bands are thin rings: Delaunay triangles run across them from
+// one layer to the next, where the trapezoidal ones run far along them and
+// lie flat on one layer, which smooth shading shows as streaks.
+constexpr TTriangulator DefaultBevelTriangulator = TTriangulator::DelaunayClip;
 
 struct TTextSolidOptions {
   double sizeMm = 10;        // height of the em square
@@ -26,12 +31,13 @@ struct TTextSolidOptions {
   int steps = 0;             // > 0: every arc cut into this many equal parameter steps
   double toleranceMm = 0;    // with steps == 0: the most a chord may stray; 0 means size / 1000
   TFillChoice fill = TFillChoice::Auto;
-  TTriangulator triangulator = DefaultTriangulator;
+  std::optional<TTriangulator> triangulator;  // none: the default for the solid, bevelled or not
   bool perGlyph = false;     // one object per glyph instead of one for the text
   double bevelMm = 0;        // how far the bevel reaches into the front; 0: no bevel
   double bevelDepthMm = 0;   // how far it drops along z, less than the depth; 0: as far as it reaches in
   int bevelSegments = 3;     // steps of the round profile
   TBevelProfile bevelProfile = TBevelProfile::Round;
+  bool bevelBack = false;    // the back bevelled as the front, its mirror image
   std::function<void(std::size_t done, std::size_t total)> progress;
 };
 
@@ -52,9 +58,12 @@ class TTextSolidError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The triangulator the options ask for, or the default for the solid.
+TTriangulator ChosenTriangulator(const TTextSolidOptions& options);
+
 // Objects only for glyphs with an outline: empty when nothing is drawable.
 // Throws TFontError for a damaged font, TTextSolidError when a piece cannot
-// be triangulated or the bevel is as deep as the solid.
+// be triangulated or the bevels take the whole depth.
 TModel BuildTextSolids(const TFontFace& font, const TTextLayout& layout, const TTextSolidOptions& options,
                        TTextSolidReport* report = nullptr);
 

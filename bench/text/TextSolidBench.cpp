@@ -43,6 +43,8 @@ constexpr long GlyphsPerRow = 100;
 constexpr double VolumeTolerance = 1e-6;
 // GLU's vertices where contours cross are rounded doubles.
 constexpr double GluAreaTolerance = 1e-6;
+// The bevelled group: 0.05 em, three round segments.
+constexpr double BevelMm = 0.05 * SizeMm;
 
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "text_solid_bench: %s\n", message.c_str());
@@ -202,20 +204,22 @@ double ClosedVolumeOrDie(const TMeshObject& object, const std::string& what) {
   return volume;
 }
 
-void ExpectVolumeOrDie(double volume, double regionArea, const std::string& what) {
+// A bevel only takes volume away.
+void ExpectVolumeOrDie(double volume, double regionArea, bool bevelled, const std::string& what) {
   const double expected = regionArea * MmPerGridUnit() * MmPerGridUnit() * DepthMm;
-  if (!(std::abs(volume - expected) <= VolumeTolerance * expected))
-    Fail(what + ": volume " + std::to_string(volume) + " mm^3, its region gives " + std::to_string(expected));
+  const bool right = bevelled ? volume > 0 && volume <= expected * (1 + VolumeTolerance)
+                              : std::abs(volume - expected) <= VolumeTolerance * expected;
+  if (!right) Fail(what + ": volume " + std::to_string(volume) + " mm^3, its region gives " + std::to_string(expected));
 }
 
 // Per glyph, every glyph with an outline is its own closed solid of its
 // region's volume; a united text is one closed solid of them all.
-void VerifyModelOrDie(const TModel& model, const TWorkload& work, const std::string& name) {
+void VerifyModelOrDie(const TModel& model, const TWorkload& work, bool bevelled, const std::string& name) {
   if (!work.perGlyph) {
     if (model.objects.size() != 1) Fail(name + ": the text is not one object");
     double area = 0;
     for (const TPlacedGlyph& placed : work.layout.glyphs) area += Glyphs()[placed.glyphIndex].regionArea;
-    ExpectVolumeOrDie(ClosedVolumeOrDie(model.objects[0], name), area, name);
+    ExpectVolumeOrDie(ClosedVolumeOrDie(model.objects[0], name), area, bevelled, name);
     return;
   }
   if (model.objects.size() != work.drawable)
@@ -226,7 +230,7 @@ void VerifyModelOrDie(const TModel& model, const TWorkload& work, const std::str
     const double area = Glyphs()[placed.glyphIndex].regionArea;
     if (area <= 0) continue;
     const std::string what = name + ", glyph " + std::to_string(placed.glyphIndex);
-    ExpectVolumeOrDie(ClosedVolumeOrDie(model.objects[next++], what), area, what);
+    ExpectVolumeOrDie(ClosedVolumeOrDie(model.objects[next++], what), area, bevelled, what);
   }
 }
 
@@ -251,13 +255,14 @@ bool FirstCall(const std::string& name) {
 }
 
 void BM_TextSolids(benchmark::State& state, const TWorkload& work, TTriangulator triangulator, bool toGlb,
-                   const std::string& name) {
+                   double bevelMm, const std::string& name) {
   const TFontFace& font = FreeSans();
   TTextSolidOptions options;
   options.sizeMm = SizeMm;
   options.depthMm = DepthMm;
   options.triangulator = triangulator;
   options.perGlyph = work.perGlyph;
+  options.bevelMm = bevelMm;
   const std::string path = TemporaryDirectory().File(work.name + ".glb");
   auto build = [&](TTextSolidReport* report) {
     return BuildTextSolids(font, work.text ? LayOutText(font, *work.text) : work.layout, options, report);
@@ -269,7 +274,7 @@ void BM_TextSolids(benchmark::State& state, const TWorkload& work, TTriangulator
   const bool fileCheckedFirst = !work.perGlyph;
   if (FirstCall(name)) {
     const TModel model = build(nullptr);
-    VerifyModelOrDie(model, work, name);
+    VerifyModelOrDie(model, work, bevelMm > 0, name);
     if (toGlb && fileCheckedFirst) {
       WriteModelFile(model, path, TModelFormat::Glb);
       ExpectFileOrDie(model, path, name);
@@ -351,12 +356,16 @@ void RegisterGroup(const TWorkload& work, double minSeconds) {
        {TTriangulator::Trapezoidal, TTriangulator::DelaunayClip, TTriangulator::Sweep}) {
     const std::string name = work.name + "/TextSolids/" + std::string(TriangulatorName(triangulator));
     benchmark::RegisterBenchmark(name.c_str(), [&work, triangulator, name](benchmark::State& state) {
-      BM_TextSolids(state, work, triangulator, false, name);
+      BM_TextSolids(state, work, triangulator, false, 0, name);
     })->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
   }
+  const std::string bevelled = work.name + "/BevelledSolids/" + std::string(TriangulatorName(DefaultTriangulator));
+  benchmark::RegisterBenchmark(bevelled.c_str(), [&work, bevelled](benchmark::State& state) {
+    BM_TextSolids(state, work, DefaultTriangulator, false, BevelMm, bevelled);
+  })->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
   const std::string glb = work.name + "/TextSolidsToGlb/" + std::string(TriangulatorName(DefaultTriangulator));
   benchmark::RegisterBenchmark(glb.c_str(), [&work, glb](benchmark::State& state) {
-    BM_TextSolids(state, work, DefaultTriangulator, true, glb);
+    BM_TextSolids(state, work, DefaultTriangulator, true, 0, glb);
   })->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
 }
 

@@ -1,5 +1,7 @@
 #include "tools/kelp_text/CommandLine.hpp"
 
+#include "mesh/Normals.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -71,6 +73,7 @@ class TParser {
       flags_["--per-glyph"] = [this] { request_.solid.perGlyph = true; };
       flags_["--quiet"] = [this] { request_.quiet = true; };
       flags_["--list-variations"] = [this] { request_.listVariations = true; };
+      flags_["--bevel-back"] = [this] { request_.solid.bevelBack = true; };
     }
     return flags_;
   }
@@ -156,6 +159,12 @@ class TParser {
       return true;
     };
     options_["--preview"] = [this](const std::string& v) { return Text("--preview", v, request_.previewPath); };
+    options_["--smooth"] = [this](const std::string& v) {
+      if (!ParseDouble(v, request_.smoothDegrees) || request_.smoothDegrees < 0 ||
+          request_.smoothDegrees > MaxCreaseDegrees)
+        return Fail("--smooth takes an angle in degrees from 0 to 180, not '" + v + "'");
+      return true;
+    };
     options_["--triangulator"] = [this](const std::string& v) {
       const std::optional<TTriangulator> triangulator = TriangulatorByName(v);
       if (!triangulator) return Fail("--triangulator takes trapezoidal, delaunay-clip or sweep, not '" + v + "'");
@@ -207,9 +216,14 @@ class TParser {
       request_.format = *format;
     }
     const TTextSolidOptions& solid = request_.solid;
-    if (solid.bevelMm > 0 && !((solid.bevelDepthMm > 0 ? solid.bevelDepthMm : solid.bevelMm) < solid.depthMm))
-      return Fail(std::string(solid.bevelDepthMm > 0 ? "--bevel-depth" : "--bevel (also the bevel depth by default)") +
-                  " must be less than --depth (" + FormatMm(solid.depthMm) + " mm)");
+    const double bevelDepthMm = solid.bevelDepthMm > 0 ? solid.bevelDepthMm : solid.bevelMm;
+    const std::string bevelDepthName =
+        solid.bevelDepthMm > 0 ? "--bevel-depth" : "--bevel (also the bevel depth by default)";
+    if (solid.bevelMm > 0 && solid.bevelBack && !(2 * bevelDepthMm < solid.depthMm))
+      return Fail("with --bevel-back, twice " + bevelDepthName + " must be less than --depth (" +
+                  FormatMm(solid.depthMm) + " mm)");
+    if (solid.bevelMm > 0 && !(bevelDepthMm < solid.depthMm))
+      return Fail(bevelDepthName + " must be less than --depth (" + FormatMm(solid.depthMm) + " mm)");
     if (!request_.previewPath.empty() && !EndsWithPng(request_.previewPath))
       return Fail("--preview writes a PNG picture: its name ends in .png, not '" + request_.previewPath + "'");
     return true;
@@ -324,7 +338,8 @@ Geometry:
   --steps N             cut every arc into N equal parameter steps instead
   --fill RULE           auto (the outline's own rule), non-zero or even-odd
                         (default auto)
-  --triangulator NAME   trapezoidal, delaunay-clip or sweep (default trapezoidal)
+  --triangulator NAME   trapezoidal, delaunay-clip or sweep (default
+                        trapezoidal, with a bevel delaunay-clip)
   --bevel MM            bevel the front's edges, reaching MM into the face
                         (default 0: none)
   --bevel-depth MM      how far the bevel drops along z, less than the depth
@@ -332,6 +347,11 @@ Geometry:
   --bevel-segments N    steps of the round bevel, 1 to 64 (default 3)
   --bevel-profile P     round (a quarter circle) or chamfer (one straight
                         step) (default round)
+  --bevel-back          bevel the back as the front
+  --smooth DEGREES      shading normals for glTF, OBJ and PLY: smooth across
+                        edges where faces meet at up to DEGREES, sharp
+                        elsewhere; 0 shades every triangle flat (default 30;
+                        STL and 3MF store no such normals)
 
 Other:
   --quiet               no progress, warnings or summary on standard error

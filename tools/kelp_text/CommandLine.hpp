@@ -23,6 +23,7 @@ struct TTextRequest {
   TModelFormat format = TModelFormat::Stl;
   std::string previewPath;
   TTextSolidOptions solid;
+  double smoothDegrees = 30;    // crease angle of the shading normals; 0: flat
   bool quiet = false;
 };
 

@@ -1,6 +1,7 @@
 // kelp_text: text in an outline font to closed solids in a model file.
 #include "io/ModelFile.hpp"
 #include "mesh/TextSolid.hpp"
+#include "mesh/Normals.hpp"
 #include "preview/Preview.hpp"
 #include "text/Layout.hpp"
 #include "text/Utf8.hpp"
@@ -184,11 +185,15 @@ int Run(TTextRequest& request) {
     model = BuildTextSolids(font, layout, request.solid, &report);
   }
   if (report.fallbackPieces > 0 && !request.quiet)
-    std::cerr << "kelp_text: warning: the " << TriangulatorName(request.solid.triangulator) << " triangulator left "
+    std::cerr << "kelp_text: warning: the " << TriangulatorName(ChosenTriangulator(request.solid)) << " triangulator left "
               << report.fallbackPieces << (report.fallbackPieces == 1 ? " piece" : " pieces")
               << " with gaps or overlaps; the " << TriangulatorName(DefaultTriangulator)
               << " triangulator covered them\n";
   if (model.objects.empty()) throw TFailure("nothing to draw: the text has no glyph with an outline");
+  const bool shadingUsed = !request.previewPath.empty() ||
+                           (!request.outputPath.empty() && ModelFormatKeepsShadingNormals(request.format));
+  if (request.smoothDegrees > 0 && shadingUsed)
+    for (TMeshObject& object : model.objects) SmoothNormals(object, request.smoothDegrees);
   // Everything that can fail before a file is written is done first, so a
   // failed run leaves neither file: the picture is rendered and both
   // directories are checked, then each file is written whole.
