@@ -1,5 +1,6 @@
 #include "io/ModelFile.hpp"
 #include "tests/support/BoxMesh.hpp"
+#include "mesh/Normals.hpp"
 
 #include <Model/COM/NMR_DLLInterfaces.h>
 #include <assimp/Importer.hpp>
@@ -105,6 +106,15 @@ std::array<TMeshVertex, 2> Bounds(const std::vector<TMeshObject>& objects) {
   return box;
 }
 
+TMeshNormal FaceNormal(const TMeshObject& object, std::size_t t) {
+  const TMeshVertex &a = object.vertices[object.triangles[t][0]], &b = object.vertices[object.triangles[t][1]],
+                    &c = object.vertices[object.triangles[t][2]];
+  const TMeshNormal u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+  const TMeshNormal n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  return {n[0] / length, n[1] / length, n[2] / length};
+}
+
 double SignedVolume(const TMeshObject& object) {
   double volume = 0;
   for (const auto& [a, b, c] : Corners({object})) {
@@ -191,6 +201,49 @@ TEST_P(TFormatTest, RoundTripKeepsOrientedTrianglesBoundsAndNames) {
       // Shared corners read back shared, so the solids stay closed.
       EXPECT_EQ(back.objects[i].vertices.size(), model.objects[i].vertices.size());
     }
+  }
+}
+
+// Shading normals survive where the format keeps them per vertex, with the
+// vertices still shared; STL reads back the face normals, 3MF none.
+TEST_P(TFormatTest, ShadingNormalsAreKeptWhereTheFormatHasThem) {
+  TModel model = TwoSolids();
+  for (TMeshObject& object : model.objects) SmoothNormals(object, 90);
+  WriteModelFile(model, Output(), GetParam().format);
+  const TModel back = ReadModelFile(Output());
+  const bool kept = ModelFormatKeepsShadingNormals(GetParam().format);
+  std::size_t compared = 0;
+  for (const TMeshObject& read : back.objects) {
+    if (GetParam().format == TModelFormat::ThreeMf) {
+      EXPECT_TRUE(read.cornerNormals.empty());
+      continue;
+    }
+    ASSERT_EQ(read.cornerNormals.size(), 3 * read.triangles.size());
+    for (std::size_t t = 0; t < read.triangles.size(); ++t)
+      for (const TMeshObject& written : model.objects)
+        for (std::size_t u = 0; u < written.triangles.size(); ++u)
+          for (int r = 0; r < 3; ++r) {
+            bool same = true;
+            for (int k = 0; k < 3; ++k)
+              same = same && SameCorner(read.vertices[read.triangles[t][k]],
+                                        written.vertices[written.triangles[u][(k + r) % 3]]);
+            if (!same) continue;
+            for (int k = 0; k < 3; ++k) {
+              const TMeshNormal& expected = written.cornerNormals[3 * u + (k + r) % 3];
+              const TMeshNormal& got = read.cornerNormals[3 * t + k];
+              const TMeshNormal face = FaceNormal(written, u);
+              for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(got[axis], kept ? expected[axis] : face[axis], 1e-6) << "triangle " << t;
+            }
+            ++compared;
+          }
+  }
+  if (GetParam().format != TModelFormat::ThreeMf) {
+    EXPECT_EQ(compared, 16u);
+  }
+  if (GetParam().keepsObjects) {
+    for (std::size_t i = 0; i < model.objects.size(); ++i)
+      EXPECT_EQ(back.objects.at(i).vertices.size(), model.objects[i].vertices.size());
   }
 }
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -150,6 +151,10 @@ const TErrorCase ErrorCases[] = {
      "--bevel-segments takes a whole number from 1 to 64"},
     {"BevelAsDeepAsTheSolid", Good({"--bevel", "0.3", "--bevel-depth", "2"}), 2,
      "--bevel-depth must be less than --depth (2 mm)"},
+    {"BevelsBackAndFrontAsDeepAsTheSolid", Good({"--bevel", "1", "--bevel-back"}), 2,
+     "with --bevel-back, twice --bevel (also the bevel depth by default) must be less than --depth (2 mm)"},
+    {"SmoothNotAnAngle", Good({"--smooth", "round"}), 2, "--smooth takes an angle in degrees from 0 to 180"},
+    {"SmoothPastHalfATurn", Good({"--smooth", "181"}), 2, "--smooth takes an angle in degrees from 0 to 180"},
     {"FlagWithValue", Good({"--per-glyph=yes"}), 2, "takes no value"},
     {"UnknownExtension", Good({}, "out.xyz"), 2, "cannot tell the format"},
     {"TextTwice", Good({"--text-file", "x.txt"}), 2, "exactly one of"},
@@ -185,6 +190,7 @@ TEST_F(KelpText, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.out.rfind("Usage: kelp_text", 0), 0u) << help.out;
   for (const char* option : {"--font", "--text-file", "--size", "--depth", "--steps", "--tolerance", "--fill",
                              "--triangulator", "--face-index", "--per-glyph", "--bevel", "--bevel-profile",
+                             "--bevel-back", "--smooth",
                              "(default 10)", "Exit status"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const TRun version = Run({"--version"});
@@ -192,10 +198,24 @@ TEST_F(KelpText, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(version.out.rfind("kelp_text ", 0), 0u) << version.out;
 }
 
+// Bevelled front and back: a valid solid between z = 0 and the depth whose
+// back rises to the bevel depth, shaded smooth in the file.
 TEST_F(KelpText, ABevelledTextIsWritten) {
-  const TRun run = Run({"--font", KELP_DEJAVU_SANS_TTF, "--text", "Kelp", "--bevel", "0.3", "--output", In("x.stl")});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(fs::exists(dir_ / "x.stl"));
+  const TRun run = Run({"--font", KELP_DEJAVU_SANS_TTF, "--text", "Kelp", "--bevel", "0.3", "--bevel-back",
+                        "--output", In("x.glb")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const TModel model = ReadModelFile(In("x.glb"));
+  ASSERT_EQ(model.objects.size(), 1u);
+  const TMeshObject& text = model.objects[0];
+  const testing::TSolidValidity validity = testing::CheckSolid(text);
+  EXPECT_TRUE(validity.Valid()) << validity.Describe();
+  EXPECT_EQ(text.cornerNormals.size(), 3 * text.triangles.size());
+  // The back, the back's and front's bevel feet, the front.
+  for (const double expected : {0.0, 0.3, 1.7, 2.0})
+    EXPECT_TRUE(std::any_of(text.vertices.begin(), text.vertices.end(),
+                            [&](const TMeshVertex& v) { return std::fabs(v[2] - expected) < 1e-6; }))
+        << expected;
+  for (const TMeshVertex& v : text.vertices) ASSERT_TRUE(v[2] > -1e-6 && v[2] < 2 + 1e-6) << v[2];
 }
 
 TEST_F(KelpText, AFailedRunLeavesTheFileThatWasThere) {
