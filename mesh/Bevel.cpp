@@ -221,12 +221,21 @@ TFace BevelledFace(const TRegionPiece& piece, const TBevel& bevel, double depthM
   const std::vector<TBevelLayer> layers = BevelLayers(bevel, depthMm);
   ClipperLib::Paths rings{piece.outer};
   rings.insert(rings.end(), piece.holes.begin(), piece.holes.end());
+  // Layer k + 1 is the inset clipped to layer k, the band between them layer
+  // k less layer k + 1. Clipping rounds the points where the inset crosses
+  // layer k to the grid, which can leave them a fraction outside it; so
+  // layer k + 1 is taken back as layer k less the band, whose rings only
+  // run along edges both already have: the band's inner rings and the next
+  // layer's rings are then the same, point for point.
   std::vector<ClipperLib::Paths> layerRings{rings};
-  // Each inset rounded to the grid on its own can stray past the one below
-  // it where the two run close; clipped to it, the layers nest exactly.
-  for (std::size_t k = 1; k < layers.size(); ++k)
-    layerRings.push_back(
-        Rings(ShrinkRings(rings, layers[k].inset, bevel.arcTolerance), layerRings.back(), ClipperLib::ctIntersection));
+  std::vector<TRegion> bands;
+  for (std::size_t k = 0; k + 1 < layers.size(); ++k) {
+    const ClipperLib::Paths inset = Rings(ShrinkRings(rings, layers[k + 1].inset, bevel.arcTolerance),
+                                          layerRings[k], ClipperLib::ctIntersection);
+    bands.push_back(Pieces(layerRings[k], inset, ClipperLib::ctDifference));
+    layerRings.push_back(Rings(layerRings[k], RegionRings(bands.back()), ClipperLib::ctDifference));
+  }
+  bands.push_back(Pieces(layerRings.back(), {}, ClipperLib::ctUnion));
   // Where layers share a position, the higher one holds it.
   TLayerHeights layerHeights;
   for (std::size_t k = 0; k < layers.size(); ++k)
@@ -240,14 +249,11 @@ TFace BevelledFace(const TRegionPiece& piece, const TBevel& bevel, double depthM
   }
   const double tolerance = TouchTolerance(static_cast<double>(std::max(high.X - low.X, high.Y - low.Y)));
   TMergedFace merged(tolerance);
-  for (std::size_t k = 0; k < layers.size(); ++k) {
-    const TRegion band = k + 1 < layers.size() ? Pieces(layerRings[k], layerRings[k + 1], ClipperLib::ctDifference)
-                                               : Pieces(layerRings[k], {}, ClipperLib::ctUnion);
-    for (const TRegionPiece& bandPiece : band) {
+  for (std::size_t k = 0; k < layers.size(); ++k)
+    for (const TRegionPiece& bandPiece : bands[k]) {
       const TFace face = triangulate(bandPiece);
       merged.Add(face, BandHeights(face, layerHeights, layers[k].heightMm));
     }
-  }
   ConformFace(merged.Face(), merged.Heights(), tolerance);
   SeparateFans(merged.Face(), merged.Heights());
   frontMm = std::move(merged.Heights());

@@ -123,6 +123,7 @@ class TCornerMapper {
   // next arriving edge of any ring there. A sector is that ring point's: so
   // every point of the solid has one fan of triangles around it.
   TIndex PickByWedge(const std::vector<TIndex>& candidates, TPoint toward) const {
+    if (candidates.size() == 1) return candidates.front();
     const TPoint at = points_[candidates.front()];
     for (TIndex i : candidates) {
       const double leaving = Angle(at, points_[frame_.Next(i)]);
