@@ -1,11 +1,39 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into build-fuzz/ (or
-# $KELP_FUZZ_BUILD_DIR) and runs each briefly from its seeds in
-# tests/fuzz/corpus/. Fails, showing the fuzzer's output, when any target
-# reports a crash, timeout, leak or sanitizer error; the failing inputs are
-# kept in fuzz-artifacts/ of the build directory.
-#   KELP_FUZZ_SECONDS  time per target (default 15)
+# A short run of every libFuzzer target from its seeds; --help tells more.
 set -euo pipefail
+
+usage() {
+  cat <<'USAGE'
+Usage: scripts/fuzz-smoke.sh
+
+Builds the libFuzzer targets with clang into build-fuzz/, one compile job
+per core, and runs each for a short while on a copy of its seeds in
+tests/fuzz/corpus/. Fails, showing the fuzzer's output, when a target
+reports a crash, a timeout, a leak or a sanitizer error; the failing
+inputs are kept in fuzz-artifacts/ of the build directory.
+
+Options:
+  --help  show this help and exit
+
+Environment:
+  KELP_FUZZ_BUILD_DIR  the build directory (default: build-fuzz/)
+  KELP_FUZZ_SECONDS    time per target (default 15)
+
+Exit status: 0 every target ran clean, 1 one did not (or clang++-14 is
+missing), 2 usage error.
+USAGE
+}
+
+for arg in "$@"; do
+  case "$arg" in
+    --help) usage; exit 0 ;;
+    *)
+      echo "fuzz-smoke.sh: unknown option '$arg'" >&2
+      echo "Try 'scripts/fuzz-smoke.sh --help' for more information." >&2
+      exit 2 ;;
+  esac
+done
+
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELP_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${KELP_FUZZ_SECONDS:-15}
@@ -17,7 +45,7 @@ if ! command -v clang++-14 >/dev/null; then
 fi
 
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DKELP_FUZZ=ON >/dev/null
-cmake --build "$build" --target "${targets[@]}"
+cmake --build "$build" --target "${targets[@]}" -j "$(nproc)"
 
 # UBSan only reports and goes on unless told to stop.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}

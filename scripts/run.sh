@@ -1,14 +1,41 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts it.
-# Without a display (DISPLAY unset) it runs the program under Xvfb instead,
-# saves a screenshot of the window as screenshot.png after about two
-# seconds, says where it is, and stops.
+# Builds the program and starts it, or takes a screenshot of it without a
+# display; --help tells more.
 set -euo pipefail
+
+usage() {
+  cat <<'USAGE'
+Usage: scripts/run.sh
+
+Installs what is missing (scripts/setup.sh), builds the program into build/
+(or $KELP_BUILD_DIR), one compile job per core, and starts it. Without a
+display (DISPLAY unset) it runs the program under Xvfb, saves a screenshot
+of its window as screenshot.png in the repository root after about two
+seconds, says where it is, and stops.
+
+Options:
+  --help  show this help and exit
+
+Exit status: that of the program; 1 when the window could not be grabbed,
+2 usage error.
+USAGE
+}
+
+for arg in "$@"; do
+  case "$arg" in
+    --help) usage; exit 0 ;;
+    *)
+      echo "run.sh: unknown option '$arg'" >&2
+      echo "Try 'scripts/run.sh --help' for more information." >&2
+      exit 2 ;;
+  esac
+done
+
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build=${KELP_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target kelp_glyphs
+cmake --build "$build" --target kelp_glyphs -j "$(nproc)"
 program="$build/app/kelp_glyphs"
 
 if [[ -n "${DISPLAY:-}" ]]; then

@@ -3,6 +3,33 @@
 # Idempotent: a machine that has everything is left alone and nothing is fetched.
 set -euo pipefail
 
+usage() {
+  cat <<'USAGE'
+Usage: scripts/setup.sh
+
+Installs the Debian packages the project needs (compilers, CMake, Ninja,
+the libraries, GoogleTest, clang for fuzzing, Xvfb, the fonts the tests
+read) with apt-get, only those that are missing; a machine that has them
+all is left alone and nothing is fetched. Needs root or sudo only when a
+package is missing.
+
+Options:
+  --help  show this help and exit
+
+Exit status: 0 everything installed, 2 usage error, otherwise that of apt-get.
+USAGE
+}
+
+for arg in "$@"; do
+  case "$arg" in
+    --help) usage; exit 0 ;;
+    *)
+      echo "setup.sh: unknown option '$arg'" >&2
+      echo "Try 'scripts/setup.sh --help' for more information." >&2
+      exit 2 ;;
+  esac
+done
+
 packages=(
   build-essential cmake ninja-build pkg-config
   libpolyclipping-dev libfreetype-dev

@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace {
 
 struct TBinomialCase {
   std::int32_t n;
   doubarray expected;
 };
+
+std::string RowName(const TBinomialCase& c) {
+  return c.n < 0 ? "RowMinus" + std::to_string(-c.n) : "Row" + std::to_string(c.n);
+}
+
+void PrintTo(const TBinomialCase& c, std::ostream* out) { *out << RowName(c); }
 
 class BinomialCoefficients : public testing::TestWithParam<TBinomialCase> {};
 
@@ -18,7 +27,8 @@ TEST_P(BinomialCoefficients, AreTheRowOfPascalsTriangle) {
 INSTANTIATE_TEST_SUITE_P(Rows, BinomialCoefficients,
                          testing::Values(TBinomialCase{0, {}}, TBinomialCase{1, {1}}, TBinomialCase{2, {1, 1}},
                                          TBinomialCase{3, {1, 2, 1}}, TBinomialCase{4, {1, 3, 3, 1}},
-                                         TBinomialCase{7, {1, 6, 15, 20, 15, 6, 1}}, TBinomialCase{-2, {}}));
+                                         TBinomialCase{7, {1, 6, 15, 20, 15, 6, 1}}, TBinomialCase{-2, {}}),
+                         [](const auto& info) { return RowName(info.param); });
 
 const doubarray ArchX{0, 10, 20};
 const doubarray ArchY{0, 20, 0};

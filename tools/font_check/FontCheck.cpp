@@ -3,176 +3,143 @@
 // degrees, through every triangulator and mode; each result is checked:
 // counter-clockwise triangles, no overlap, union equal to the even-odd
 // region within 1e-6 of its area. Prints a table per triangulator with the
-// GLU tessellator as the peer; exits 1 when any glyph fails, naming the worst.
-//
-// Options: --stride N checks every Nth glyph only; --turns 0 skips the turns;
-// --only LETTERS runs only the triangulators named by their letters (e.g. BC).
-#include "bench/GluTessellator.hpp"
-#include "tests/support/GlyphOutlines.hpp"
-#include "tests/support/TriangulationChecker.hpp"
+// GLU tessellator as the peer; exits 1 when any glyph fails, naming the
+// worst, or when a font cannot be read. `font_check --help` tells the rest.
+#include "tools/font_check/FontCheckCommandLine.hpp"
 #include "tools/font_check/FontCheckReport.hpp"
+#include "tools/font_check/FontCheckRun.hpp"
 
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <functional>
 #include <iostream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kelp::font_check {
 namespace {
 
-constexpr double Tolerance = 1e-6;
-constexpr std::size_t WorstKept = 5;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
 
-using TTriangulate = std::function<bool(TKelpTriangulationTriangles&, const TKelpTriangulationPolygons&)>;
-
-struct TTriangulator {
-  TTally tally;
-  TTriangulate run;
-};
-
-struct TOptions {
-  std::vector<std::string> fonts;
-  long stride = 1;
-  bool turns = true;
-  std::string only = "ABC";
-};
-
-TTriangulator MakeTriangulator(std::string name, TTriangulate run, bool checked = true) {
-  TTriangulator triangulator;
-  triangulator.tally.name = std::move(name);
-  triangulator.tally.checked = checked;
-  triangulator.run = std::move(run);
-  return triangulator;
-}
-
-std::vector<TTriangulator> ChosenTriangulators(const std::string& letters, kelp::bench::TGluTessellator& glu) {
-  std::vector<TTriangulator> list;
-  auto chosen = [&](char letter) { return letters.find(letter) != std::string::npos; };
-  if (chosen('B'))
-    list.push_back(MakeTriangulator(
-        "B delaunay-clip", [](auto& out, const auto& in) { return TriangulateDelaunayClip(out, 0, in); }));
-  for (int mode = 0; mode <= 4 && chosen('A'); ++mode)
-    list.push_back(MakeTriangulator("A sweep mode " + std::to_string(mode), [mode](auto& out, const auto& in) {
-      return TriangulateSweep(out, 0, mode, in);
-    }));
-  if (chosen('C'))
-    list.push_back(
-        MakeTriangulator("C trapezoidal", [](auto& out, const auto& in) { return TriangulateTrapezoidal(out, in); }));
-  list.push_back(MakeTriangulator(
-      "GLU tessellator (peer)", [&glu](auto& out, const auto& in) { return glu.Triangulate(out, in); }, false));
-  return list;
-}
-
-// A quarter turn counter-clockwise, exact in floating point.
-TKelpTriangulationPolygons Turned(const TKelpTriangulationPolygons& contours, int quarterTurns) {
-  TKelpTriangulationPolygons turned = contours;
-  for (auto& contour : turned)
-    for (auto& p : contour)
-      for (int k = 0; k < quarterTurns; ++k) p = {-p.y, p.x};
-  return turned;
-}
-
-void CheckOne(TTriangulator& triangulator, const std::string& font, std::uint32_t glyphIndex, int turn,
-              const TKelpTriangulationPolygons& contours) {
-  TKelpTriangulationTriangles out;
-  const auto start = std::chrono::steady_clock::now();
-  const bool ok = triangulator.run(out, contours);
-  triangulator.tally.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  TTally& tally = triangulator.tally;
-  ++tally.glyphs;
-  if (!ok) {
-    ++tally.falseReturns;
-    out.clear();  // a false return may leave the caller's array as it was
-  }
-  tally.triangles += static_cast<long>(out.size());
-  if (!tally.checked) return;
-  const auto check = kelp::testing::CheckTriangulation(contours, ClipperLib::pftEvenOdd, out);
-  if (check.clockwiseTriangles == 0 && check.nonFiniteTriangles == 0 && check.WorstRelativeError() <= Tolerance)
-    return;
-  const double error = check.clockwiseTriangles > 0 ? std::max(1.0, check.WorstRelativeError())
-                                                    : check.WorstRelativeError();
-  tally.Record({font, glyphIndex, turn, error, check.Describe()}, WorstKept);
-}
-
-class TProgress {
- public:
-  TProgress() : enabled_(isatty(STDERR_FILENO) != 0) {}
-  void Show(const std::string& font, long done, long total) {
-    if (!enabled_ || total == 0 || (done % 16 != 0 && done != total)) return;
-    const int width = 40;
-    const int filled = static_cast<int>(width * done / total);
-    std::fprintf(stderr, "\r%-28.28s [%.*s%*s] %ld/%ld", font.c_str(), filled, "########################################",
-                 width - filled, "", done, total);
-    if (done == total) std::fputc('\n', stderr);
-  }
-
- private:
-  bool enabled_;
-};
-
-bool ParseOptions(int argc, char** argv, TOptions& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--stride" && i + 1 < argc)
-      options.stride = std::max(1L, std::atol(argv[++i]));
-    else if (arg == "--turns" && i + 1 < argc)
-      options.turns = std::atoi(argv[++i]) != 0;
-    else if (arg == "--only" && i + 1 < argc)
-      options.only = argv[++i];
-    else if (!arg.empty() && arg[0] == '-')
-      return false;
-    else
-      options.fonts.push_back(arg);
-  }
-  return !options.fonts.empty();
+// The cores this process may run on, as nproc counts them.
+int CoreCount() {
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+    return std::min(CPU_COUNT(&cores), MaxJobs);
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MaxJobs);
 }
 
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// The progress line, on a terminal only; cleared before any other message.
+class TProgress {
+ public:
+  TProgress() : shown_(isatty(STDERR_FILENO) != 0) {}
+  ~TProgress() { Clear(); }
+  void Show(const std::string& line) {
+    if (!shown_) return;
+    std::cerr << "\r" << line << "\033[K" << std::flush;
+    drawn_ = true;
+  }
+  void Clear() {
+    if (drawn_) std::cerr << "\r\033[K" << std::flush;
+    drawn_ = false;
+  }
+
+ private:
+  bool shown_;
+  bool drawn_ = false;
+};
+
+struct TFont {
+  std::string path;
+  long selectedGlyphs = 0;  // glyph indices the stride selects: the progress line's unit
+};
+
+int Run(const TCheckOptions& options) {
+  const TCheckSettings settings{options.only, options.stride, options.turns};
+  std::vector<TTally> totals = EmptyTallies(settings);
+  TProgress progress;
+  std::vector<std::string> unreadable;
+  const auto skip = [&](const std::string& path, const std::string& why) {
+    progress.Clear();
+    std::cerr << "font_check: cannot read '" << path << "' (" << why << "); skipped\n";
+    unreadable.push_back(path);
+  };
+
+  std::vector<TFont> fonts;
+  long total = 0;
+  for (const std::string& path : options.fonts) {
+    const long count = GlyphCount(path);
+    if (count < 0) {
+      skip(path, "not a font FreeType can open");
+      continue;
+    }
+    const long selected = (count + options.stride - 1) / options.stride;
+    fonts.push_back({path, selected});
+    total += selected;
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<long> done = 0;
+  for (std::size_t f = 0; f < fonts.size(); ++f) {
+    const std::string font = BaseName(fonts[f].path);
+    const auto tick = [&] {
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      progress.Show(ProgressLine(font, static_cast<int>(f + 1), static_cast<int>(fonts.size()), done, total, elapsed));
+    };
+    tick();
+    std::vector<testing::TGlyphContours> glyphs;
+    try {
+      testing::ForEachGlyphOutline(fonts[f].path, 5,
+                                   [&](const testing::TGlyphContours& glyph, long) { glyphs.push_back(glyph); });
+    } catch (const std::runtime_error& error) {
+      skip(fonts[f].path, error.what());
+      done += fonts[f].selectedGlyphs;
+      continue;
+    }
+    CheckGlyphs(font, glyphs, settings, options.jobs, totals, done, tick);
+  }
+  progress.Clear();
+
+  bool anyFailed = false;
+  for (const TTally& t : totals) anyFailed |= t.failedRuns > 0;
+  PrintTable(std::cout, totals, options.times);
+  if (anyFailed) {
+    std::cout << "\nworst glyphs:\n";
+    PrintWorst(std::cout, totals);
+  }
+  if (!unreadable.empty())
+    std::cerr << "font_check: " << unreadable.size() << " of " << options.fonts.size()
+              << " font files could not be read\n";
+  return anyFailed || !unreadable.empty() ? ExitFailure : 0;
+}
 
 }  // namespace
 }  // namespace kelp::font_check
 
 int main(int argc, char** argv) {
   using namespace kelp::font_check;
-  TOptions options;
-  if (!ParseOptions(argc, argv, options)) {
-    std::cerr << "usage: font_check [--stride N] [--turns 0|1] [--only ABC] FONT...\n";
-    return 2;
+  const int cores = CoreCount();
+  const TParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), cores);
+  switch (parsed.action) {
+    case TParsedCommandLine::TAction::Help: std::cout << HelpText(cores); return 0;
+    case TParsedCommandLine::TAction::Version: std::cout << "font_check " KELP_VERSION "\n"; return 0;
+    case TParsedCommandLine::TAction::UsageError:
+      std::cerr << "font_check: " << parsed.error << "\nTry 'font_check --help' for more information.\n";
+      return ExitUsage;
+    case TParsedCommandLine::TAction::Run: break;
   }
-  kelp::bench::TGluTessellator glu;
-  std::vector<TTriangulator> triangulators = ChosenTriangulators(options.only, glu);
-  TProgress progress;
   try {
-    for (const std::string& path : options.fonts) {
-      const std::string font = BaseName(path);
-      kelp::testing::ForEachGlyphOutline(path, 5, [&](const kelp::testing::TGlyphContours& glyph, long count) {
-        progress.Show(font, glyph.code + 1, count);
-        if (glyph.contours.empty() || glyph.code % options.stride != 0) return;
-        for (int turn = 0; turn < (options.turns ? 4 : 1); ++turn) {
-          const TKelpTriangulationPolygons contours = Turned(glyph.contours, turn);
-          for (TTriangulator& t : triangulators) CheckOne(t, font, glyph.code, 90 * turn, contours);
-        }
-      });
-    }
+    return Run(parsed.options);
   } catch (const std::exception& error) {
     std::cerr << "font_check: " << error.what() << "\n";
-    return 2;
+    return ExitFailure;
   }
-  std::vector<TTally> tallies;
-  bool anyFailed = false;
-  for (const TTriangulator& t : triangulators) {
-    tallies.push_back(t.tally);
-    anyFailed |= t.tally.failedGlyphs > 0;
-  }
-  PrintTable(std::cout, tallies);
-  if (anyFailed) {
-    std::cout << "\nworst glyphs:\n";
-    PrintWorst(std::cout, tallies);
-  }
-  return anyFailed ? 1 : 0;
 }

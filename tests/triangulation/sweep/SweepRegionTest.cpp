@@ -225,7 +225,8 @@ TEST_P(SweepCharacterSet, EveryGlyphOfFreeSans) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModes, SweepCharacterSet, testing::ValuesIn(Modes));
+INSTANTIATE_TEST_SUITE_P(AllModes, SweepCharacterSet, testing::ValuesIn(Modes),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param); });
 
 struct BadCase {
   const char* name;
