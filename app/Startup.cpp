@@ -15,7 +15,7 @@ void Exit_on_fatal(QtMsgType Type, const QMessageLogContext& Context, const QStr
     if (Previous_handler) Previous_handler(Type, Context, Message);
     return;
   }
-  std::fprintf(stderr, "Cannot open the window: %s\n", qPrintable(Message));
+  std::fprintf(stderr, "kelp_glyphs: Cannot open the window: %s\n", qPrintable(Message));
   std::fflush(stderr);
   std::_Exit(1);
 }

@@ -2,8 +2,10 @@
 
 #include "app/Animation.hpp"
 #include "app/Clock.hpp"
+#include "app/FontBuild.hpp"
 #include "app/Scene.hpp"
 #include "app/Startup.hpp"
+#include "app/WindowLayout.hpp"
 #include "font/Char_triangle_list.hpp"
 #include "font/Program_char_set.hpp"
 
@@ -11,23 +13,24 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QOpenGLContext>
 #include <QResizeEvent>
-
-#include <algorithm>
-#include <exception>
+#include <QScreen>
 
 namespace {
 
-constexpr QRect Window_geometry{378, 121, 1193, 669};
-constexpr int View_margin_x = 32;
-constexpr int View_margin_y = 16;
 constexpr int Timer_interval_ms = 20;
 
-QRect View_geometry(const QSize& Client) {
-  return QRect(View_margin_x, View_margin_y, std::max(0, Client.width() - 2 * View_margin_x),
-               std::max(0, Client.height() - 2 * View_margin_y));
+// The documented place, moved and shrunk into the available area of the
+// screen it lies on (or the primary screen) when that area cannot hold it.
+QRect Window_geometry() {
+  const QRect Wanted = kelp::DocumentedWindowGeometry;
+  QScreen* Screen = QGuiApplication::screenAt(Wanted.center());
+  if (Screen == nullptr) Screen = QGuiApplication::primaryScreen();
+  if (Screen == nullptr) return Wanted;
+  return kelp::PlaceWindow(Wanted, Screen->availableGeometry());
 }
 
 // From the operating system, not the working directory.
@@ -39,17 +42,19 @@ std::string Directory_of_program() {
 
 }  // namespace
 
-TOpenGLControl::TOpenGLControl(TForm1& Form) : QOpenGLWidget(&Form), Form(Form) { setFormat(View_format()); }
+TOpenGLView::TOpenGLView(TForm1& Form) : Form(Form) { setFormat(View_format()); }
 
-void TOpenGLControl::initializeGL() { Form.Create_in_context(); }
+void TOpenGLView::initializeGL() { Form.Create_in_context(); }
 
-void TOpenGLControl::paintGL() { Form.Draw_frame(); }
+void TOpenGLView::paintGL() { Form.Draw_frame(); }
 
 TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
   setWindowTitle("Kelp glyphs");
-  setGeometry(Window_geometry);
-  OpenGLControl = new TOpenGLControl(*this);
-  OpenGLControl->setGeometry(View_geometry(Window_geometry.size()));
+  const QRect Geometry = Window_geometry();
+  setGeometry(Geometry);
+  OpenGLView = new TOpenGLView(*this);
+  OpenGLControl = QWidget::createWindowContainer(OpenGLView, this);
+  OpenGLControl->setGeometry(kelp::ViewGeometry(Geometry.size()));
   Timer1 = new QTimer(this);
   Timer1->setInterval(Timer_interval_ms);
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
@@ -68,8 +73,12 @@ void TForm1::FormCreate() {
 
 void TForm1::Create_in_context() {
   QOpenGLContext* Context = QOpenGLContext::currentContext();
+  if (Context == nullptr) {
+    emit Opengl_failed("Cannot draw: no OpenGL context can be created for the view.");
+    return;
+  }
   const TGl_proc_lookup Lookup = [Context](const char* Name) { return Context->getProcAddress(Name); };
-  if (Context == nullptr || Context->isOpenGLES() || !Resolve_gl_functions(Gl, Lookup)) {
+  if (Context->isOpenGLES() || !Resolve_gl_functions(Gl, Lookup)) {
     emit Opengl_failed("Cannot draw: the view's OpenGL context lacks desktop OpenGL 1.1.");
     return;
   }
@@ -79,18 +88,21 @@ void TForm1::Create_in_context() {
   Char_font.Gl = &Gl;
   Char_font.Font_file = Program_dir + "FreeSans.ttf";
   Char_font.Char_set = std::string(Program_char_set);
-  try {
-    Char_font.Build_font();
-  } catch (const std::exception& Error) {
-    Show_startup_error(QString::fromUtf8(Error.what()));
+  emit Context_ready();
+  const kelp::TFontBuildReport Report = kelp::BuildFont(Char_font);
+  emit Font_built();
+  if (const auto Problem = kelp::FontProblem(Report, Char_font.Font_file)) {
+    const QString Text = QString::fromStdString(*Problem);
+    emit Font_failed(Text);
+    Show_startup_error(Text);
   }
 }
 
 void TForm1::FormDestroy() {
   if (!Gl_ready) return;
-  OpenGLControl->makeCurrent();
+  OpenGLView->makeCurrent();
   Char_font.Delete_lists();
-  OpenGLControl->doneCurrent();
+  OpenGLView->doneCurrent();
   // The table dies with the window; the font outlives it.
   Char_font.Gl = nullptr;
   Gl_ready = false;
@@ -99,17 +111,17 @@ void TForm1::FormDestroy() {
 void TForm1::Timer1Timer() {
   Animation_step(Angle, Z_pos, Z_step);
   // The view draws the frame when it repaints; Qt then presents it.
-  OpenGLControl->update();
+  OpenGLView->update();
 }
 
 void TForm1::Draw_frame() {
   if (!Gl_ready) return;
-  const TScene_state State{Angle, Z_pos, OpenGLControl->width(), OpenGLControl->height()};
+  const TScene_state State{Angle, Z_pos, OpenGLView->width(), OpenGLView->height()};
   Draw_scene(Gl, Char_font, State, Clock_line(QTime::currentTime()));
 }
 
 void TForm1::resizeEvent(QResizeEvent* Event) {
-  OpenGLControl->setGeometry(View_geometry(Event->size()));
+  OpenGLControl->setGeometry(kelp::ViewGeometry(Event->size()));
   QWidget::resizeEvent(Event);
 }
 

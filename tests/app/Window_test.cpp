@@ -1,7 +1,10 @@
 // The window in this process, on the display the test runs under. The test
-// program has no FreeSans.ttf beside it, so the font cannot be opened.
+// program has no FreeSans.ttf beside it, so the font cannot be opened; the
+// damaged fonts are given to the window through its program directory.
+// The SmallScreen cases run on a screen of 1024 x 600 only.
 #include "app/Startup.hpp"
 #include "app/unit1.hpp"
+#include "tests/app/Damaged_fonts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <QOpenGLContext>
@@ -17,6 +22,7 @@
 #include <link.h>
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace {
@@ -39,7 +45,24 @@ bool Is_background(QRgb Pixel) {
   return qRed(Pixel) == 0 && qGreen(Pixel) == 0 && std::abs(qBlue(Pixel) - 77) <= 1;
 }
 
+// Frames of a view that is not on top (a message box may cover it) are
+// read from its own back buffer, right after drawing one.
+QImage Fresh_frame(TForm1& Form) {
+  Form.OpenGLView->makeCurrent();
+  Form.Draw_frame();
+  return Form.OpenGLView->grabFramebuffer();
+}
+
+int Pixels_other_than_background(const QImage& Frame) {
+  int Other = 0;
+  for (int y = 0; y < Frame.height(); ++y) {
+    for (int x = 0; x < Frame.width(); ++x) Other += !Is_background(Frame.pixel(x, y));
+  }
+  return Other;
+}
+
 TEST(Window, StartsWithTheFixedLayoutAndState) {
+  ASSERT_GE(QGuiApplication::primaryScreen()->availableGeometry().width(), 1571) << "needs a screen of 1920 x 1080";
   TForm1 Form;
   EXPECT_EQ(Form.geometry(), QRect(378, 121, 1193, 669));
   EXPECT_EQ(Form.OpenGLControl->parentWidget(), &Form);
@@ -49,7 +72,7 @@ TEST(Window, StartsWithTheFixedLayoutAndState) {
   EXPECT_EQ(Form.Angle, 0.0f);
   EXPECT_EQ(Form.Z_pos, -3.0);
   EXPECT_EQ(Form.Z_step, 0.2);
-  const QSurfaceFormat Format = Form.OpenGLControl->format();
+  const QSurfaceFormat Format = Form.OpenGLView->format();
   EXPECT_EQ(Format.profile(), QSurfaceFormat::CompatibilityProfile);
   EXPECT_EQ(Format.swapBehavior(), QSurfaceFormat::DoubleBuffer);
   EXPECT_EQ(Format.redBufferSize(), 8);
@@ -67,6 +90,7 @@ TEST(Window, ViewKeepsItsMarginsWhenResized) {
     Form.resize(Size);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form.size() == Size; }, Wait_ms));
     EXPECT_EQ(Form.OpenGLControl->geometry(), QRect(32, 16, Size.width() - 64, Size.height() - 32));
+    EXPECT_EQ(Form.OpenGLView->size(), Size - QSize(64, 32));
   }
 }
 
@@ -78,11 +102,30 @@ TEST(Window, ProgramDirIsTheProgramsNotTheWorkingDirectory) {
   EXPECT_EQ(Form.Program_dir, Test_program_dir());
 }
 
-// The error shows once, the window stays open, the timer runs on, and
-// every frame is the cleared background.
-TEST(Window, MissingFontShowsTheErrorOnceAndOnlyTheBackground) {
-  ASSERT_FALSE(std::filesystem::exists(Test_program_dir() + "FreeSans.ttf"));
+struct TFont_failure_case {
+  const char* Name;
+  // Writes the damaged font into the directory; nothing for a missing one.
+  std::function<void(const std::filesystem::path&)> Make_font;
+  const char* Message;  // the start of the box's text; the font's path follows
+  bool Draws_something;
+};
+
+class WindowWithBadFont : public testing::TestWithParam<TFont_failure_case> {};
+
+// The error shows once in a box and once as the signal the program turns
+// into its message and exit code; the window stays open, the timer runs
+// on, and the frames show what could be built.
+TEST_P(WindowWithBadFont, SaysSoOnceAndDrawsWhatLoaded) {
+  const TFont_failure_case& Case = GetParam();
+  const std::filesystem::path Dir =
+      std::filesystem::path(testing::TempDir()) / ("kelp_window_" + std::string(Case.Name));
+  std::filesystem::remove_all(Dir);
+  std::filesystem::create_directories(Dir);
+  if (Case.Make_font) Case.Make_font(Dir);
+
   TForm1 Form;
+  Form.Program_dir = Dir.string() + "/";
+  QSignalSpy Failures(&Form, &TForm1::Font_failed);
   Form.show();
   ASSERT_TRUE(QTest::qWaitFor([] { return !Message_boxes().empty(); }, Wait_ms));
   int Ticks = 0;
@@ -91,19 +134,65 @@ TEST(Window, MissingFontShowsTheErrorOnceAndOnlyTheBackground) {
 
   const auto Boxes = Message_boxes();
   ASSERT_EQ(Boxes.size(), 1u);
-  const std::string Expected = "Cannot open font (TT_Error 1) \"" + Test_program_dir() + "FreeSans.ttf\"";
-  EXPECT_EQ(Boxes[0]->text().toStdString(), Expected);
+  const std::string Text = Boxes[0]->text().toStdString();
+  EXPECT_EQ(Text.rfind(Case.Message, 0), 0u) << Text;
+  EXPECT_NE(Text.find("\"" + Dir.string() + "/FreeSans.ttf\""), std::string::npos) << Text;
   EXPECT_EQ(Boxes[0]->icon(), QMessageBox::Critical);
+  ASSERT_EQ(Failures.size(), 1);
+  EXPECT_EQ(Failures[0][0].toString().toStdString(), Text);
   EXPECT_TRUE(Form.isVisible());
 
-  const QImage Frame = Form.OpenGLControl->grabFramebuffer();
+  const QImage Frame = Fresh_frame(Form);
   ASSERT_FALSE(Frame.isNull());
-  int Other = 0;
-  for (int y = 0; y < Frame.height(); ++y) {
-    for (int x = 0; x < Frame.width(); ++x) Other += !Is_background(Frame.pixel(x, y));
+  if (Case.Draws_something) {
+    EXPECT_GT(Pixels_other_than_background(Frame), 1000);
+  } else {
+    EXPECT_EQ(Pixels_other_than_background(Frame), 0) << "pixels that are not the background (0, 0, 0.3)";
   }
-  EXPECT_EQ(Other, 0) << "pixels that are not the background (0, 0, 0.3)";
   Boxes[0]->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, WindowWithBadFont,
+    testing::Values(TFont_failure_case{"Missing", nullptr, "Cannot open font (TT_Error 1) ", false},
+                    TFont_failure_case{"CutInHalf", kelp::testing::Write_half_font,
+                                       "Cannot load 148 of the 149 characters from ", false},
+                    TFont_failure_case{"GlyphTableCutShort", kelp::testing::Write_font_with_short_glyph_table,
+                                       "Cannot load 51 of the 149 characters from ", true}),
+    [](const testing::TestParamInfo<TFont_failure_case>& Info) { return std::string(Info.param.Name); });
+
+TEST(Window, GoodFontRaisesNoFailure) {
+  const std::filesystem::path Dir = std::filesystem::path(testing::TempDir()) / "kelp_window_good";
+  std::filesystem::create_directories(Dir);
+  std::filesystem::copy_file(KELP_FREESANS_TTF, Dir / "FreeSans.ttf",
+                             std::filesystem::copy_options::overwrite_existing);
+  TForm1 Form;
+  Form.Program_dir = Dir.string() + "/";
+  QSignalSpy Failures(&Form, &TForm1::Font_failed);
+  QSignalSpy Built(&Form, &TForm1::Font_built);
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Built.size() == 1; }, Wait_ms));
+  // A box would be on its way by now, queued.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Failures.size(), 0);
+  EXPECT_TRUE(Message_boxes().empty());
+  EXPECT_GT(Pixels_other_than_background(Fresh_frame(Form)), 1000);
+}
+
+// Run on a 1024 x 600 screen: the documented 1193 x 669 at (378, 121)
+// cannot fit, so the window takes the whole screen and the view keeps its
+// margins.
+TEST(SmallScreen, WindowFitsTheScreenAndTheViewKeepsItsMargins) {
+  ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1024, 600))
+      << "run this case on a screen of 1024 x 600";
+  TForm1 Form;
+  EXPECT_EQ(Form.geometry(), QRect(0, 0, 1024, 600));
+  EXPECT_EQ(Form.OpenGLControl->geometry(), QRect(32, 16, 960, 568));
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form, Wait_ms));
+  EXPECT_EQ(Form.geometry(), QRect(0, 0, 1024, 600));
+  EXPECT_EQ(Form.OpenGLView->size(), QSize(960, 568));
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(Form.frameGeometry()));
 }
 
 // Mesa unloads its driver when the display closes at exit, and blocks the
