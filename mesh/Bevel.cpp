@@ -65,15 +65,6 @@ TRegion Pieces(const ClipperLib::Paths& subject, const ClipperLib::Paths& clip, 
   return PiecesOf(tree);
 }
 
-ClipperLib::Paths Rings(const ClipperLib::Paths& subject, const ClipperLib::Paths& clip,
-                        ClipperLib::ClipType operation) {
-  ClipperLib::Clipper clipper;
-  Prepare(clipper, subject, clip);
-  ClipperLib::Paths rings;
-  clipper.Execute(operation, rings, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-  return rings;
-}
-
 // The edges used once, each from its start point to its end point.
 std::unordered_map<TIndex, TIndex> BoundaryNext(const TFace& face) {
   std::unordered_map<std::uint64_t, int> uses;
@@ -222,18 +213,20 @@ TFace BevelledFace(const TRegionPiece& piece, const TBevel& bevel, double depthM
   ClipperLib::Paths rings{piece.outer};
   rings.insert(rings.end(), piece.holes.begin(), piece.holes.end());
   // Layer k + 1 is the inset clipped to layer k, the band between them layer
-  // k less layer k + 1. Clipping rounds the points where the inset crosses
-  // layer k to the grid, which can leave them a fraction outside it; so
-  // layer k + 1 is taken back as layer k less the band, whose rings only
-  // run along edges both already have: the band's inner rings and the next
-  // layer's rings are then the same, point for point.
+  // k less the inset. Clipping rounds the points where the inset crosses
+  // layer k to the grid; both come from one clipper, so both round them
+  // alike and the band's inner rings and the next layer's rings are the
+  // same, point for point.
   std::vector<ClipperLib::Paths> layerRings{rings};
   std::vector<TRegion> bands;
   for (std::size_t k = 0; k + 1 < layers.size(); ++k) {
-    const ClipperLib::Paths inset = Rings(ShrinkRings(rings, layers[k + 1].inset, bevel.arcTolerance),
-                                          layerRings[k], ClipperLib::ctIntersection);
-    bands.push_back(Pieces(layerRings[k], inset, ClipperLib::ctDifference));
-    layerRings.push_back(Rings(layerRings[k], RegionRings(bands.back()), ClipperLib::ctDifference));
+    ClipperLib::Clipper clipper;
+    Prepare(clipper, layerRings[k], ShrinkRings(rings, layers[k + 1].inset, bevel.arcTolerance));
+    ClipperLib::PolyTree band;
+    clipper.Execute(ClipperLib::ctDifference, band, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    bands.push_back(PiecesOf(band));
+    clipper.Execute(ClipperLib::ctIntersection, layerRings.emplace_back(), ClipperLib::pftNonZero,
+                    ClipperLib::pftNonZero);
   }
   bands.push_back(Pieces(layerRings.back(), {}, ClipperLib::ctUnion));
   // Where layers share a position, the higher one holds it.

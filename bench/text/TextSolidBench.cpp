@@ -359,10 +359,14 @@ void RegisterGroup(const TWorkload& work, double minSeconds) {
       BM_TextSolids(state, work, triangulator, false, 0, name);
     })->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
   }
-  const std::string bevelled = work.name + "/BevelledSolids/" + std::string(TriangulatorName(DefaultTriangulator));
-  benchmark::RegisterBenchmark(bevelled.c_str(), [&work, bevelled](benchmark::State& state) {
-    BM_TextSolids(state, work, DefaultTriangulator, false, BevelMm, bevelled);
-  })->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
+  for (const TTriangulator triangulator : {DefaultBevelTriangulator, DefaultTriangulator}) {
+    std::string bevelled = work.name;
+    bevelled += "/BevelledSolids/";
+    bevelled += TriangulatorName(triangulator);
+    benchmark::RegisterBenchmark(bevelled.c_str(), [&work, triangulator, bevelled](benchmark::State& state) {
+      BM_TextSolids(state, work, triangulator, false, BevelMm, bevelled);
+    })->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
+  }
   const std::string glb = work.name + "/TextSolidsToGlb/" + std::string(TriangulatorName(DefaultTriangulator));
   benchmark::RegisterBenchmark(glb.c_str(), [&work, glb](benchmark::State& state) {
     BM_TextSolids(state, work, DefaultTriangulator, true, 0, glb);
