@@ -1,5 +1,6 @@
 #include "io/ModelFile.hpp"
 #include "tests/support/BoxMesh.hpp"
+#include "tests/support/FaceNormal.hpp"
 #include "mesh/Normals.hpp"
 
 #include <Model/COM/NMR_DLLInterfaces.h>
@@ -104,15 +105,6 @@ std::array<TMeshVertex, 2> Bounds(const std::vector<TMeshObject>& objects) {
     }
   }
   return box;
-}
-
-TMeshNormal FaceNormal(const TMeshObject& object, std::size_t t) {
-  const TMeshVertex &a = object.vertices[object.triangles[t][0]], &b = object.vertices[object.triangles[t][1]],
-                    &c = object.vertices[object.triangles[t][2]];
-  const TMeshNormal u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-  const TMeshNormal n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-  const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  return {n[0] / length, n[1] / length, n[2] / length};
 }
 
 double SignedVolume(const TMeshObject& object) {
@@ -231,7 +223,7 @@ TEST_P(TFormatTest, ShadingNormalsAreKeptWhereTheFormatHasThem) {
             for (int k = 0; k < 3; ++k) {
               const TMeshNormal& expected = written.cornerNormals[3 * u + (k + r) % 3];
               const TMeshNormal& got = read.cornerNormals[3 * t + k];
-              const TMeshNormal face = FaceNormal(written, u);
+              const TMeshNormal face = testing::FaceNormal(written, u);
               for (int axis = 0; axis < 3; ++axis)
                 EXPECT_NEAR(got[axis], kept ? expected[axis] : face[axis], 1e-6) << "triangle " << t;
             }

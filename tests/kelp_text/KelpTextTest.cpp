@@ -4,6 +4,7 @@
 #include "io/ModelFile.hpp"
 #include "mesh/TextSolid.hpp"
 #include "tests/solid/SolidValidity.hpp"
+#include "tests/support/ProgramRun.hpp"
 #include "text/Utf8.hpp"
 
 #include <gtest/gtest.h>
@@ -21,28 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quoted(const std::string& argument) {
-  std::string quoted = "'";
-  for (char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using TRun = testing::TProgramRun;
 
 // A fresh directory per test, removed after it.
 class KelpText : public ::testing::Test {
@@ -55,18 +35,7 @@ class KelpText : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   TRun Run(const std::vector<std::string>& arguments) const {
-    std::string command = Quoted(KELP_TEXT_PROGRAM);
-    for (const std::string& argument : arguments) command += " " + Quoted(argument);
-    const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
-    command += " </dev/null >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
-    const int status = std::system(command.c_str());
-    TRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
-    fs::remove(out);
-    fs::remove(err);
-    return run;
+    return testing::RunShellCommand(testing::ProgramCommand(KELP_TEXT_PROGRAM, arguments), dir_);
   }
 
   std::vector<std::string> Listing() const {
@@ -95,9 +64,9 @@ class KelpTextErrors : public KelpText, public ::testing::WithParamInterface<TEr
 
 TEST_P(KelpTextErrors, ExitWithTheirCodeAndMessageAndLeaveNoFile) {
   // Damaged inputs the cases refer to.
-  WriteFile(dir_ / "half.ttf", ReadFile(KELP_DEJAVU_SANS_TTF).substr(0, 120000));
-  WriteFile(dir_ / "text.ttf", "this is not a font\n");
-  WriteFile(dir_ / "latin1.txt", "caf\xE9\n");
+  testing::WriteWholeFile(dir_ / "half.ttf", testing::ReadWholeFile(KELP_DEJAVU_SANS_TTF).substr(0, 120000));
+  testing::WriteWholeFile(dir_ / "text.ttf", "this is not a font\n");
+  testing::WriteWholeFile(dir_ / "latin1.txt", "caf\xE9\n");
   const std::vector<std::string> before = Listing();
   const TRun run = Run(GetParam().arguments(dir_.string() + "/"));
   EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
@@ -219,10 +188,10 @@ TEST_F(KelpText, ABevelledTextIsWritten) {
 }
 
 TEST_F(KelpText, AFailedRunLeavesTheFileThatWasThere) {
-  WriteFile(dir_ / "out.glb", "an earlier model");
+  testing::WriteWholeFile(dir_ / "out.glb", "an earlier model");
   const TRun run = Run({"--font", KELP_DEJAVU_SANS_TTF, "--text", " ", "--output", In("out.glb")});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(ReadFile(dir_ / "out.glb"), "an earlier model");
+  EXPECT_EQ(testing::ReadWholeFile(dir_ / "out.glb"), "an earlier model");
   EXPECT_EQ(Listing(), std::vector<std::string>{"out.glb"});
 }
 
@@ -264,7 +233,7 @@ TEST_F(KelpText, APreviewAloneNeedsNoDisplayAndNoModelFile) {
   }
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Listing(), std::vector<std::string>{"kelp.png"});
-  const std::string png = ReadFile(dir_ / "kelp.png");
+  const std::string png = testing::ReadWholeFile(dir_ / "kelp.png");
   ASSERT_GT(png.size(), 24u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
   // The header's width and height: the picture's default size.

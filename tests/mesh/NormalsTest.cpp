@@ -4,6 +4,7 @@
 #include "mesh/Normals.hpp"
 #include "mesh/TextSolid.hpp"
 #include "tests/support/BoxMesh.hpp"
+#include "tests/support/FaceNormal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,6 @@ namespace kelp {
 namespace {
 
 constexpr double Tight = 1e-12;
-
-TMeshNormal FaceNormal(const TMeshObject& object, std::size_t t) {
-  const TMeshVertex &a = object.vertices[object.triangles[t][0]], &b = object.vertices[object.triangles[t][1]],
-                    &c = object.vertices[object.triangles[t][2]];
-  const TMeshNormal u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-  const TMeshNormal n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-  const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  return {n[0] / length, n[1] / length, n[2] / length};
-}
 
 double Distance(const TMeshNormal& a, const TMeshNormal& b) {
   return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
@@ -51,7 +43,7 @@ TEST(SmoothNormals, BoxEdgesStaySharpUpToTheirAngle) {
   SmoothNormals(box, 30);
   ExpectUnitLength(box);
   for (std::size_t c = 0; c < box.cornerNormals.size(); ++c)
-    EXPECT_LT(Distance(box.cornerNormals[c], FaceNormal(box, c / 3)), Tight) << "corner " << c;
+    EXPECT_LT(Distance(box.cornerNormals[c], testing::FaceNormal(box, c / 3)), Tight) << "corner " << c;
   // At 90 degrees and beyond, each corner of the box gets one normal
   // between its three faces.
   SmoothNormals(box, 90);
@@ -71,7 +63,7 @@ TEST(SmoothNormals, ZeroAngleShadesEveryTriangleFlat) {
   SmoothNormals(o, 0);
   ExpectUnitLength(o);
   for (std::size_t c = 0; c < o.cornerNormals.size(); ++c)
-    ASSERT_LT(Distance(o.cornerNormals[c], FaceNormal(o, c / 3)), 1e-9) << "corner " << c;
+    ASSERT_LT(Distance(o.cornerNormals[c], testing::FaceNormal(o, c / 3)), 1e-9) << "corner " << c;
 }
 
 // The walls of an "o" curve gently: smoothed along the curve, split from
@@ -87,7 +79,7 @@ TEST(SmoothNormals, RoundWallsAreSmoothAndSplitFromFrontAndBack) {
   ExpectUnitLength(o);
   std::size_t wallCorners = 0;
   for (std::size_t c = 0; c < o.cornerNormals.size(); ++c) {
-    const TMeshNormal face = FaceNormal(o, c / 3);
+    const TMeshNormal face = testing::FaceNormal(o, c / 3);
     const TMeshNormal& n = o.cornerNormals[c];
     if (std::fabs(face[2]) > 0.5) {
       EXPECT_EQ(n, (TMeshNormal{0, 0, face[2] > 0 ? 1.0 : -1.0})) << "corner " << c;

@@ -4,6 +4,7 @@
 // smallest of the test fonts and a large stride keep each run to a few dozen
 // glyphs.
 #include "tests/support/GlyphOutlines.hpp"
+#include "tests/support/ProgramRun.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -20,24 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quoted(const std::string& argument) {
-  std::string quoted = "'";
-  for (char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
+using TRun = testing::TProgramRun;
 
 // A fresh directory per test, removed after it.
 class FontCheckProgram : public ::testing::Test {
@@ -52,21 +36,10 @@ class FontCheckProgram : public ::testing::Test {
   TRun Run(const std::vector<std::string>& arguments) const { return RunShell(Command(arguments)); }
 
   static std::string Command(const std::vector<std::string>& arguments) {
-    std::string command = Quoted(KELP_FONT_CHECK_PROGRAM);
-    for (const std::string& argument : arguments) command += " " + Quoted(argument);
-    return command;
+    return testing::ProgramCommand(KELP_FONT_CHECK_PROGRAM, arguments);
   }
 
-  TRun RunShell(std::string command) const {
-    const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
-    command += " </dev/null >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
-    const int status = std::system(command.c_str());
-    TRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
-    return run;
-  }
+  TRun RunShell(const std::string& command) const { return testing::RunShellCommand(command, dir_); }
 
   fs::path dir_;
 };
@@ -255,8 +228,8 @@ TEST_F(FontCheckProgram, ShowsItsProgressOnStandardErrorOfATerminal) {
   // script(1) runs it on a terminal and copies what reaches the terminal;
   // standard output goes to a file.
   const fs::path table = dir_ / "table.txt";
-  const std::string command = Command(Quick({"--only", "BC"})) + " >" + Quoted(table.string());
-  const TRun run = RunShell("script -qec " + Quoted(command) + " /dev/null");
+  const std::string command = Command(Quick({"--only", "BC"})) + " >" + testing::ShellQuoted(table.string());
+  const TRun run = RunShell("script -qec " + testing::ShellQuoted(command) + " /dev/null");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   const std::string& terminal = run.out;
   EXPECT_EQ(terminal.rfind("\rLohit-Devanagari 1/1 [          ]   0% 0:00 elapsed, estimating\033[K", 0), 0u)
@@ -264,7 +237,7 @@ TEST_F(FontCheckProgram, ShowsItsProgressOnStandardErrorOfATerminal) {
   EXPECT_EQ(terminal.find('\n'), std::string::npos) << "the line is redrawn in place: " << terminal;
   ASSERT_GE(terminal.size(), 4u);
   EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\033[K") << "the line is cleared at the end: " << terminal;
-  EXPECT_EQ(ReadFile(table).rfind("triangulator ", 0), 0u) << ReadFile(table);
+  EXPECT_EQ(testing::ReadWholeFile(table).rfind("triangulator ", 0), 0u) << testing::ReadWholeFile(table);
 }
 
 TEST_F(FontCheckProgram, AnyNumberOfJobsPrintsTheSameTable) {
