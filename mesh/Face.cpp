@@ -38,6 +38,10 @@ using TPoint = TKelpTriangulationPoint;
 constexpr std::int32_t SweepMode = 4;
 // Rounding of added points changes area and boundary length far less.
 constexpr double FaithfulnessTolerance = 1e-7;
+// Ring points are integers at least 1 apart; a corner this near one is
+// that point. Delaunay-clip returns some corners a few hundredths of a unit
+// off a ring point, which kept apart leave slivers that fold.
+constexpr double RingSnap = 0.1;
 
 double Cross(TPoint o, TPoint a, TPoint b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 double Dot(TPoint o, TPoint a, TPoint b) { return (a.x - o.x) * (b.x - o.x) + (a.y - o.y) * (b.y - o.y); }
@@ -101,7 +105,7 @@ class TCornerMapper {
 
   TIndex Map(TPoint corner, TPoint other1, TPoint other2) {
     const TPoint rounded{std::nearbyint(corner.x), std::nearbyint(corner.y)};
-    if (Distance(corner, rounded) <= tolerance_) {
+    if (Distance(corner, rounded) <= std::max(tolerance_, RingSnap)) {
       const auto found = ringPoints_.find(Key(rounded));
       if (found != ringPoints_.end()) return PickByWedge(found->second, {(other1.x + other2.x) / 2, (other1.y + other2.y) / 2});
     }

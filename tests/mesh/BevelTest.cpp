@@ -221,13 +221,10 @@ TEST_P(BevelledGlyphs, AreValidSolidsWithTheirTopAtTheFullInset) {
   EXPECT_GT(checked, 40u);
 }
 
-// Faults still open, run with --gtest_also_run_disabled_tests: DejaVu Sans
-// Bold's round bevel at 0.02 em crosses itself in 8 of the 2,066 glyphs of
-// its share (1371, 1437, 1440, 1497, 5127, 5139, 5271 among them) where
-// Delaunay-clip leaves points a hair apart on a ring two bands share; in a
-// few glyphs of both fonts the flat top is short of the shrunk region by up
-// to 1.6e-4 of its area (FreeSans 1368 round at 0.02 em; DejaVu Sans Bold
-// 2224, 2233, 3999, 4474, 4901).
+// Faults still open, run with --gtest_also_run_disabled_tests: in a few
+// glyphs of both fonts the flat top is short of the shrunk region by up to
+// 1.6e-4 of its area (FreeSans 1368 round at 0.02 em; DejaVu Sans Bold 2224,
+// 2233, 3999, 4474, 4901 at various insets).
 bool KnownFault(const TBevelCase& c) {
   return c.name.rfind("DejaVuSansBold", 0) == 0 || c.name == "FreeSansRound002";
 }
