@@ -22,14 +22,12 @@ USAGE
 }
 
 cmake_args=()
+source "$(dirname "$0")/options.sh"
 for arg in "$@"; do
   case "$arg" in
     --help) usage; exit 0 ;;
     -D?*) cmake_args+=("$arg") ;;
-    *)
-      echo "build.sh: unknown option '$arg'" >&2
-      echo "Try 'scripts/build.sh --help' for more information." >&2
-      exit 2 ;;
+    *) unknown_option "$arg" ;;
   esac
 done
 

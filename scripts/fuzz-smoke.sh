@@ -24,15 +24,8 @@ missing), 2 usage error.
 USAGE
 }
 
-for arg in "$@"; do
-  case "$arg" in
-    --help) usage; exit 0 ;;
-    *)
-      echo "fuzz-smoke.sh: unknown option '$arg'" >&2
-      echo "Try 'scripts/fuzz-smoke.sh --help' for more information." >&2
-      exit 2 ;;
-  esac
-done
+source "$(dirname "$0")/options.sh"
+only_help_option "$@"
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELP_FUZZ_BUILD_DIR:-$root/build-fuzz}

@@ -21,15 +21,8 @@ Exit status: that of the program; 1 when the window could not be grabbed,
 USAGE
 }
 
-for arg in "$@"; do
-  case "$arg" in
-    --help) usage; exit 0 ;;
-    *)
-      echo "run.sh: unknown option '$arg'" >&2
-      echo "Try 'scripts/run.sh --help' for more information." >&2
-      exit 2 ;;
-  esac
-done
+source "$(dirname "$0")/options.sh"
+only_help_option "$@"
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"

@@ -20,15 +20,8 @@ Exit status: 0 everything installed, 2 usage error, otherwise that of apt-get.
 USAGE
 }
 
-for arg in "$@"; do
-  case "$arg" in
-    --help) usage; exit 0 ;;
-    *)
-      echo "setup.sh: unknown option '$arg'" >&2
-      echo "Try 'scripts/setup.sh --help' for more information." >&2
-      exit 2 ;;
-  esac
-done
+source "$(dirname "$0")/options.sh"
+only_help_option "$@"
 
 packages=(
   build-essential cmake ninja-build pkg-config

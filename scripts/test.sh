@@ -32,15 +32,13 @@ USAGE
 
 quick=false
 sanitize=false
+source "$(dirname "$0")/options.sh"
 for arg in "$@"; do
   case "$arg" in
     --help) usage; exit 0 ;;
     --quick) quick=true ;;
     --sanitize) sanitize=true ;;
-    *)
-      echo "test.sh: unknown option '$arg'" >&2
-      echo "Try 'scripts/test.sh --help' for more information." >&2
-      exit 2 ;;
+    *) unknown_option "$arg" ;;
   esac
 done
 
