@@ -4,7 +4,9 @@
 
 namespace {
 
-// Square-and-multiply, so results round exactly as the classic IntPower does.
+// Square-and-multiply in this order of products: the flattened points, and
+// so the stored triangles, depend on the last bit of every power, which
+// std::pow or another product order would round differently.
 double Int_power(double base, std::int32_t exponent) {
   double result = 1.0;
   std::uint32_t remaining = static_cast<std::uint32_t>(exponent);
