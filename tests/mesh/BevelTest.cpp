@@ -132,7 +132,12 @@ std::string SolidFaults(const TFontFace& font, unsigned glyph, const TTextSolidO
     ClipperLib::Paths shrunk = RegionRings({piece});
     for (const TBevelLayer& layer : layers) {
       if (layer.inset == 0) continue;
+      // Clipper rounds the points where two insets cross by the edges it
+      // meets, so the oracle keeps collinear points and splits touching
+      // rings as the layers do; otherwise such a point can land a unit away.
       ClipperLib::Clipper clipper;
+      clipper.StrictlySimple(true);
+      clipper.PreserveCollinear(true);
       clipper.AddPaths(shrunk, ClipperLib::ptSubject, true);
       clipper.AddPaths(ShrinkRings(RegionRings({piece}), layer.inset, bevel.arcTolerance), ClipperLib::ptClip, true);
       clipper.Execute(ClipperLib::ctIntersection, shrunk, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
@@ -221,25 +226,9 @@ TEST_P(BevelledGlyphs, AreValidSolidsWithTheirTopAtTheFullInset) {
   EXPECT_GT(checked, 40u);
 }
 
-// Faults still open, run with --gtest_also_run_disabled_tests: in a few
-// glyphs of both fonts the flat top is short of the shrunk region by up to
-// 1.6e-4 of its area (FreeSans 1368 round at 0.02 em; DejaVu Sans Bold 2224,
-// 2233, 3999, 4474, 4901 at various insets).
-bool KnownFault(const TBevelCase& c) {
-  return c.name.rfind("DejaVuSansBold", 0) == 0 || c.name == "FreeSansRound002";
-}
-
-std::vector<TBevelCase> CasesWhere(bool knownFault) {
-  std::vector<TBevelCase> cases;
-  for (const TBevelCase& c : BevelCases())
-    if (KnownFault(c) == knownFault) cases.push_back(c);
-  return cases;
-}
-
 std::string CaseName(const ::testing::TestParamInfo<TBevelCase>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, BevelledGlyphs, ::testing::ValuesIn(CasesWhere(false)), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_OpenFaults, BevelledGlyphs, ::testing::ValuesIn(CasesWhere(true)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Fonts, BevelledGlyphs, ::testing::ValuesIn(BevelCases()), CaseName);
 
 // Bevelled past half their stroke, thin glyphs keep a ridge or plateau.
 TEST(Bevel, ThinGlyphsBevelledPastHalfTheirStrokeStayValid) {
