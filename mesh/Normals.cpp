@@ -3,10 +3,17 @@
 // the mean of its face normals weighted by the triangles' angles at the
 // vertex, which does not depend on how a surface happens to be cut into
 // triangles.
+//
+// The flat front and back and the upright walls are the planes a text solid
+// is built from, and a round bevel meets them tangentially: where a group
+// holds triangles of them, its normal is their mean alone, so a flat front
+// stays evenly lit up to its rim, a wall stays upright, and only the bevel
+// between them turns.
 #include "mesh/Normals.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <utility>
@@ -29,15 +36,45 @@ TMeshNormal Cross(const TMeshNormal& a, const TMeshNormal& b) {
 double Dot(const TMeshNormal& a, const TMeshNormal& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double Length(const TMeshNormal& v) { return std::sqrt(Dot(v, v)); }
 
+TMeshNormal FaceCross(const TMeshObject& object, const TMeshTriangle& t) {
+  return Cross(Minus(object.vertices[t[1]], object.vertices[t[0]]),
+               Minus(object.vertices[t[2]], object.vertices[t[0]]));
+}
+
 // Zero for a triangle without area: it joins its neighbours' groups and
 // adds nothing to their normals.
 TMeshNormal UnitFaceNormal(const TMeshObject& object, const TMeshTriangle& t) {
-  const TMeshNormal n = Cross(Minus(object.vertices[t[1]], object.vertices[t[0]]),
-                              Minus(object.vertices[t[2]], object.vertices[t[0]]));
+  const TMeshNormal n = FaceCross(object, t);
   const double length = Length(n);
   if (!(length > 0) || !std::isfinite(length)) return {0, 0, 0};
   return {n[0] / length, n[1] / length, n[2] / length};
 }
+
+// The object's lowest and highest z: its back and its front.
+std::pair<double, double> ZRange(const TMeshObject& object) {
+  double low = std::numeric_limits<double>::infinity(), high = -low;
+  for (const TMeshVertex& v : object.vertices) low = std::min(low, v[2]), high = std::max(high, v[2]);
+  return {low, high};
+}
+
+// A triangle of the front, the back or a wall. A band triangle whose corners
+// lie on one bevel layer is level too, but inside the bevel, so only the
+// outermost levels count. Exact: a wall's corners stand in pairs above the
+// same points, so the products that cancel in its normal are equal.
+bool FrontBackOrWall(const TMeshObject& object, const TMeshTriangle& t, std::pair<double, double> zRange) {
+  const double z = object.vertices[t[0]][2];
+  const bool level = z == object.vertices[t[1]][2] && z == object.vertices[t[2]][2];
+  if (level) return z == zRange.first || z == zRange.second;
+  return FaceCross(object, t)[2] == 0;
+}
+
+// A group's normal, from the sum over its front, back and wall triangles
+// when it has any, else over all of them.
+struct TGroupSum {
+  TMeshNormal plane{0, 0, 0};
+  TMeshNormal all{0, 0, 0};
+  const TMeshNormal& Chosen() const { return plane == TMeshNormal{0, 0, 0} ? all : plane; }
+};
 
 double CornerAngle(const TMeshObject& object, const TMeshTriangle& t, int k) {
   const TMeshNormal u = Minus(object.vertices[t[(k + 1) % 3]], object.vertices[t[k]]);
@@ -86,11 +123,15 @@ void SmoothNormals(TMeshObject& object, double creaseDegrees) {
   faceNormals.reserve(object.triangles.size());
   for (const TMeshTriangle& t : object.triangles) faceNormals.push_back(UnitFaceNormal(object, t));
   auto degenerate = [&](TIndex triangle) { return faceNormals[triangle] == TMeshNormal{0, 0, 0}; };
+  const std::pair<double, double> zRange = ZRange(object);
+  std::vector<bool> planes;
+  planes.reserve(object.triangles.size());
+  for (const TMeshTriangle& t : object.triangles) planes.push_back(FrontBackOrWall(object, t, zRange));
 
   object.cornerNormals.assign(3 * object.triangles.size(), {0, 0, 0});
   const TCornersAtVertex at = CornersAtVertices(object);
   std::vector<std::pair<TIndex, std::size_t>> neighbours;  // (the other end of an edge, place in the list)
-  std::vector<TMeshNormal> sums;
+  std::vector<TGroupSum> sums;
   for (std::size_t v = 0; v < object.vertices.size(); ++v) {
     const TIndex* corners = at.corners.data() + at.start[v];
     const std::size_t count = at.start[v + 1] - at.start[v];
@@ -110,15 +151,18 @@ void SmoothNormals(TMeshObject& object, double creaseDegrees) {
         if (degenerate(ta) || degenerate(tb) || Dot(faceNormals[ta], faceNormals[tb]) >= minCosine)
           groups.Join(neighbours[a].second, neighbours[b].second);
       }
-    sums.assign(count, {0, 0, 0});
+    sums.assign(count, {});
     for (std::size_t i = 0; i < count; ++i) {
       const TIndex triangle = corners[i] / 3;
       const double weight = CornerAngle(object, object.triangles[triangle], static_cast<int>(corners[i] % 3));
-      TMeshNormal& sum = sums[groups.Root(i)];
-      for (int axis = 0; axis < 3; ++axis) sum[axis] += weight * faceNormals[triangle][axis];
+      TGroupSum& sum = sums[groups.Root(i)];
+      for (int axis = 0; axis < 3; ++axis) {
+        sum.all[axis] += weight * faceNormals[triangle][axis];
+        if (planes[triangle]) sum.plane[axis] += weight * faceNormals[triangle][axis];
+      }
     }
     for (std::size_t i = 0; i < count; ++i) {
-      const TMeshNormal& sum = sums[groups.Root(i)];
+      const TMeshNormal& sum = sums[groups.Root(i)].Chosen();
       const double length = Length(sum);
       // A group of opposite faces cancels out: each keeps its own normal.
       TMeshNormal normal = length > 0 ? TMeshNormal{sum[0] / length, sum[1] / length, sum[2] / length}

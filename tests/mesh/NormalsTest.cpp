@@ -96,7 +96,8 @@ TEST(SmoothNormals, RoundWallsAreSmoothAndSplitFromFrontAndBack) {
 // Three round segments turn by 30 degrees each and meet the wall and the
 // flat top at 15: at the default angle the bevel, the walls of a round
 // glyph without corners and its top are one smooth surface, split from the
-// back only.
+// back only. The top and the walls keep their own directions up to the
+// bevel's rims, as a quarter circle meets them.
 TEST(SmoothNormals, RoundBevelIsSmoothAtTheDefaultAngle) {
   const TFontFace font(KELP_FREESANS_TTF);
   for (const char32_t character : {U'o', U'O', U'0'}) {
@@ -108,10 +109,20 @@ TEST(SmoothNormals, RoundBevelIsSmoothAtTheDefaultAngle) {
     TMeshObject& glyph = model.objects.at(0);
     SmoothNormals(glyph, 30);
     ExpectUnitLength(glyph);
-    std::size_t backRim = 0, split = 0;
+    const double topMm = options.depthMm, footMm = options.depthMm - options.bevelMm;
+    std::size_t backRim = 0, split = 0, topRim = 0, footRim = 0;
     for (const auto& [vertex, normals] : NormalsAtVertices(glyph)) {
-      if (glyph.vertices[vertex][2] > 0) {
+      const double z = glyph.vertices[vertex][2];
+      if (z > 0) {
         split += normals.size() != 1;
+        if (z == topMm) {
+          EXPECT_EQ(normals[0], (TMeshNormal{0, 0, 1})) << "top vertex " << vertex;
+          ++topRim;
+        }
+        if (z == footMm) {
+          EXPECT_EQ(normals[0][2], 0) << "foot vertex " << vertex;
+          ++footRim;
+        }
         continue;
       }
       ASSERT_LE(normals.size(), 2u) << static_cast<char>(character) << " vertex " << vertex;
@@ -123,6 +134,8 @@ TEST(SmoothNormals, RoundBevelIsSmoothAtTheDefaultAngle) {
     }
     EXPECT_EQ(split, 0u) << static_cast<char>(character) << ": vertices with split normals above the back";
     EXPECT_GT(backRim, 0u);
+    EXPECT_GT(topRim, 0u);
+    EXPECT_GT(footRim, 0u);
   }
 }
 
