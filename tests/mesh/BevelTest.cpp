@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -174,19 +175,22 @@ struct TBevelCase {
 
 // Every glyph of three fonts with each profile, by the default triangulator,
 // the glyphs dealt out in turn to the three insets (all of them at every
-// inset take four times as long as the rest of the suite); the other
-// triangulators on a sample.
+// inset take four times as long as the rest of the suite: set
+// KELP_BEVEL_EVERY_INSET=1 for that run); the other triangulators on a
+// sample.
 std::vector<TBevelCase> BevelCases() {
   const std::pair<const char*, const char*> fonts[] = {
       {"FreeSans", KELP_FREESANS_TTF}, {"DejaVuSansBold", KELP_DEJAVU_SANS_BOLD_TTF}, {"Inter", KELP_INTER_VARIABLE_TTF}};
   const std::pair<const char*, double> insets[] = {{"002", 0.02}, {"005", 0.05}, {"010", 0.1}};
+  const bool everyInset = std::getenv("KELP_BEVEL_EVERY_INSET") != nullptr;
+  const long insetStride = everyInset ? 1 : 3;
   std::vector<TBevelCase> cases;
   for (const auto& [fontName, font] : fonts)
     for (long i = 0; i < 3; ++i)
       for (const TBevelProfile profile : {TBevelProfile::Round, TBevelProfile::Chamfer})
         cases.push_back({std::string(fontName) + (profile == TBevelProfile::Round ? "Round" : "Chamfer") +
                              insets[i].first,
-                         font, profile, insets[i].second, std::nullopt, 3, i});
+                         font, profile, insets[i].second, std::nullopt, insetStride, everyInset ? 0 : i});
   cases.push_back({"FreeSansRound005Trapezoidal", KELP_FREESANS_TTF, TBevelProfile::Round, 0.05,
                    TTriangulator::Trapezoidal, 7});
   cases.push_back({"FreeSansChamfer002Trapezoidal", KELP_FREESANS_TTF, TBevelProfile::Chamfer, 0.02,
