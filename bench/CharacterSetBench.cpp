@@ -1,6 +1,6 @@
 #include "bench/CharacterSetBench.hpp"
 
-#include "tests/support/TriangulationChecker.hpp"
+#include "checking/TriangulationChecker.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +13,7 @@ void VerifyOrDie(const char* name, const TTriangulator& triangulate, double tole
   for (const auto& glyph : CharacterSet()) {
     if (glyph.contours.empty()) continue;
     triangulate(out, glyph.contours);
-    const auto check = kelp::testing::CheckTriangulation(glyph.contours, ClipperLib::pftEvenOdd, out);
+    const auto check = kelp::checking::CheckTriangulation(glyph.contours, ClipperLib::pftEvenOdd, out);
     if (check.WorstRelativeError() > tolerance || check.clockwiseTriangles > 0) {
       std::fprintf(stderr, "%s is wrong on U+%04X: %s\n", name, glyph.code, check.Describe().c_str());
       std::exit(1);
@@ -23,8 +23,8 @@ void VerifyOrDie(const char* name, const TTriangulator& triangulate, double tole
 
 }  // namespace
 
-const std::vector<kelp::testing::TGlyphContours>& CharacterSet() {
-  static const auto glyphs = kelp::testing::LoadCharacterSetOutlines(kelp::testing::FreeSansPath());
+const std::vector<kelp::checking::TGlyphContours>& CharacterSet() {
+  static const auto glyphs = kelp::checking::LoadCharacterSetOutlines(kelp::checking::FreeSansPath());
   return glyphs;
 }
 

@@ -2,8 +2,8 @@
 // from FreeSans, and a timing loop that first checks every result.
 #pragma once
 
+#include "checking/GlyphOutlines.hpp"
 #include "triangulation/KelpTriangulation.hpp"
-#include "tests/support/GlyphOutlines.hpp"
 
 #include <benchmark/benchmark.h>
 #include <polyclipping/clipper.hpp>
@@ -15,7 +15,7 @@ namespace kelp::bench {
 
 using TTriangulator = std::function<bool(TKelpTriangulationTriangles&, const TKelpTriangulationPolygons&)>;
 
-const std::vector<kelp::testing::TGlyphContours>& CharacterSet();
+const std::vector<kelp::checking::TGlyphContours>& CharacterSet();
 
 // Checks the triangulator on every character against the even-odd region
 // (exits the program with a message when it is wrong), then times one pass

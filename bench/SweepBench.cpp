@@ -1,9 +1,10 @@
-// Triangulator A (slab sweep) over the program's character set, one
-// benchmark per mode, beside the GLU peer and B of this program; and on
-// stars that cross each other, where the slabs multiply, beside GLU.
+// The sweep triangulator (slab sweep) over the program's character set, one
+// benchmark per mode, beside the GLU peer and the Delaunay-clip triangulator
+// of this program; and on stars that cross each other, where the slabs
+// multiply, beside GLU.
 #include "bench/CharacterSetBench.hpp"
-#include "bench/GluTessellator.hpp"
-#include "tests/support/TriangulationChecker.hpp"
+#include "checking/GluTessellator.hpp"
+#include "checking/TriangulationChecker.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ bool Sweep(TKelpTriangulationTriangles& out, const TKelpTriangulationPolygons& i
 
 template <std::int32_t Mode>
 void BM_Sweep(benchmark::State& state) {
-  static const std::string name = "Sweep mode " + std::to_string(Mode);
+  static const std::string name = "sweep mode " + std::to_string(Mode);
   TriangulateCharacterSet(state, name.c_str(), Sweep<Mode>, SweepTolerance);
 }
 
@@ -40,7 +41,7 @@ int ClockwiseBeyondRounding(const TKelpTriangulationPolygons& in, const TKelpTri
   for (const auto& contour : in)
     for (const auto& p : contour) extent = std::max({extent, std::fabs(p.x), std::fabs(p.y)});
   return static_cast<int>(std::count_if(out.begin(), out.end(), [&](const auto& t) {
-    return kelp::testing::TriangleArea(t) < -1e-13 * extent * extent;
+    return kelp::checking::TriangleArea(t) < -1e-13 * extent * extent;
   }));
 }
 
@@ -51,9 +52,9 @@ void BM_SweepRings(benchmark::State& state) {
   for (const auto& glyph : CharacterSet()) {
     if (glyph.contours.empty()) continue;
     Sweep<Mode>(out, glyph.contours);
-    const auto check = kelp::testing::CheckTriangulation(glyph.contours, ClipperLib::pftEvenOdd, out);
+    const auto check = kelp::checking::CheckTriangulation(glyph.contours, ClipperLib::pftEvenOdd, out);
     if (check.WorstRelativeError() > SweepTolerance || ClockwiseBeyondRounding(glyph.contours, out) > 0) {
-      std::fprintf(stderr, "Sweep mode %d is wrong on U+%04X: %s\n", Mode, glyph.code, check.Describe().c_str());
+      std::fprintf(stderr, "sweep mode %d is wrong on U+%04X: %s\n", Mode, glyph.code, check.Describe().c_str());
       std::exit(1);
     }
   }
@@ -104,7 +105,7 @@ void BM_SweepCrossingStars(benchmark::State& state) {
 }
 
 void BM_GluCrossingStars(benchmark::State& state) {
-  kelp::bench::TGluTessellator glu;
+  kelp::checking::TGluTessellator glu;
   TriangulateStars(state, [&](auto& out, const auto& in) { return glu.Triangulate(out, in); });
 }
 

@@ -1,5 +1,6 @@
-// Triangulator C over the program's character set, beside the GLU peer and
-// triangulator B registered in TriangulationBench.cpp.
+// The trapezoidal triangulator over the program's character set, beside the
+// GLU peer and the Delaunay-clip triangulator registered in
+// TriangulationBench.cpp.
 #include "bench/CharacterSetBench.hpp"
 
 namespace {
@@ -8,7 +9,7 @@ namespace {
 // the tolerance.
 void BM_Trapezoidal(benchmark::State& state) {
   kelp::bench::TriangulateCharacterSet(
-      state, "Trapezoidal", [](auto& out, const auto& in) { return TriangulateTrapezoidal(out, in); }, 1e-6);
+      state, "trapezoidal", [](auto& out, const auto& in) { return TriangulateTrapezoidal(out, in); }, 1e-6);
 }
 
 }  // namespace

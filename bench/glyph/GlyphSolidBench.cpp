@@ -3,11 +3,10 @@
 // and trapezoidal triangulators), next to the GLU tessellator and the bare
 // Delaunay-clip triangulation of the same flattened contours.
 #include "bench/CharacterSetBench.hpp"
-#include "bench/GluTessellator.hpp"
+#include "checking/GluTessellator.hpp"
+#include "checking/GlyphOutlines.hpp"
+#include "checking/TriangulationChecker.hpp"
 #include "glyph/zv_3d_Font.hpp"
-#include "tests/glyph/FreeTypeOutlines.hpp"
-#include "tests/support/GlyphOutlines.hpp"
-#include "tests/support/TriangulationChecker.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,9 +43,9 @@ class TOutlineCopy {
 
 const std::vector<std::unique_ptr<TOutlineCopy>>& CharacterSetOutlines() {
   static const auto outlines = [] {
-    kelp::testing::TFreeTypeOutlines font(kelp::testing::FreeSansPath());
+    kelp::checking::TFreeTypeOutlines font(kelp::checking::FreeSansPath());
     std::vector<std::unique_ptr<TOutlineCopy>> copies;
-    for (const std::uint32_t code : kelp::testing::CharacterSetCodes())
+    for (const std::uint32_t code : kelp::checking::CharacterSetCodes())
       copies.push_back(std::make_unique<TOutlineCopy>(font.Load(code)));
     return copies;
   }();
@@ -59,7 +58,7 @@ void VerifySolidsOrDie(std::uint8_t mode) {
     TKelpTriangulationTriangles front;
     for (const TDreieck& t : glyph.Front_triangles)
       front.push_back({{{t.P1.x, t.P1.y}, {t.P2.x, t.P2.y}, {t.P3.x, t.P3.y}}});
-    const auto check = kelp::testing::CheckTriangulation(glyph.Build_polygon_set(), ClipperLib::pftEvenOdd, front);
+    const auto check = kelp::checking::CheckTriangulation(glyph.Build_polygon_set(), ClipperLib::pftEvenOdd, front);
     std::size_t wallPoints = 0;
     for (const TGlyph_polygon& polygon : glyph.Polygons) wallPoints += polygon.Points.size();
     if (check.WorstRelativeError() > 1e-6 || check.clockwiseTriangles > 0 ||
@@ -88,14 +87,14 @@ void BM_GlyphSolids(benchmark::State& state) {
 }
 
 void BM_GluTessellator(benchmark::State& state) {
-  kelp::bench::TGluTessellator glu;
+  kelp::checking::TGluTessellator glu;
   kelp::bench::TriangulateCharacterSet(
       state, "GLU", [&](auto& out, const auto& in) { return glu.Triangulate(out, in); }, 1e-9);
 }
 
 void BM_DelaunayClipOnly(benchmark::State& state) {
   kelp::bench::TriangulateCharacterSet(
-      state, "DelaunayClip", [](auto& out, const auto& in) { return TriangulateDelaunayClip(out, 0, in); }, 1e-6);
+      state, "delaunay-clip", [](auto& out, const auto& in) { return TriangulateDelaunayClip(out, 0, in); }, 1e-6);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // share of the time. The peer, in the same run, is the GLU tessellator on the
 // same flattened outlines: the ratio of the two rows of a group is the figure
 // we track (the whole font to .glb within 3x GLU).
-#include "bench/GluTessellator.hpp"
+#include "checking/GluTessellator.hpp"
 #include "io/ModelFile.hpp"
 #include "mesh/GlyphOutline.hpp"
 #include "mesh/Region.hpp"
@@ -314,7 +314,7 @@ void BM_TextSolids(benchmark::State& state, const TWorkload& work, TTriangulator
 // The peer fills by the odd rule only. FreeSans' outlines are non-zero, but
 // only one glyph (3381) has overlapping contours where the two rules differ,
 // by 1e-5 of its area: the work is the same, so GLU is held to the odd area.
-void VerifyGluOrDie(bench::TGluTessellator& glu, const TWorkload& work, const std::string& name) {
+void VerifyGluOrDie(checking::TGluTessellator& glu, const TWorkload& work, const std::string& name) {
   TKelpTriangulationTriangles out;
   for (const TPlacedGlyph& placed : work.layout.glyphs) {
     const TGlyphData& glyph = Glyphs()[placed.glyphIndex];
@@ -331,7 +331,7 @@ void VerifyGluOrDie(bench::TGluTessellator& glu, const TWorkload& work, const st
 }
 
 void BM_GluTriangulation(benchmark::State& state, const TWorkload& work, const std::string& name) {
-  bench::TGluTessellator glu;
+  checking::TGluTessellator glu;
   if (FirstCall(name)) VerifyGluOrDie(glu, work, name);
   std::vector<const TKelpTriangulationPolygons*> inputs;
   for (const TPlacedGlyph& placed : work.layout.glyphs)

@@ -3,7 +3,7 @@
 #include "font/Utf8_to_utf16.hpp"
 #include "glyph/zv_3d_Font.hpp"
 #include "tests/font/Gl_recorder.hpp"
-#include "tests/support/GlyphOutlines.hpp"
+#include "checking/GlyphOutlines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ const TRecorded_build& Program_font() {
     TRecorded_build Out;
     TGl_recorder Recorder(First_list);
     Out.Font.Gl = &Recorder.Table();
-    Out.Font.Font_file = kelp::testing::FreeSansPath();
+    Out.Font.Font_file = kelp::checking::FreeSansPath();
     Out.Font.Char_set = std::string(Program_char_set);
     Out.Font.Build_font();
     Out.Calls = Recorder.Calls;
@@ -69,7 +69,7 @@ TGl_call Translate_x(double X) { return Single_call("glTranslatef", {X, 0, 0}); 
 class TReference_glyphs {
  public:
   TReference_glyphs() {
-    if (FT_Init_FreeType(&Library) || FT_New_Face(Library, kelp::testing::FreeSansPath().c_str(), 0, &Face) ||
+    if (FT_Init_FreeType(&Library) || FT_New_Face(Library, kelp::checking::FreeSansPath().c_str(), 0, &Face) ||
         FT_Set_Char_Size(Face, 0, 10 * 64, 96, 96) || FT_Select_Charmap(Face, FT_ENCODING_UNICODE))
       throw std::runtime_error("FreeSans cannot be loaded");
   }
@@ -260,12 +260,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UnbuiltFont,
     testing::Values(TUnbuiltCase{"NeverConfigured", "", ""},
                     TUnbuiltCase{"NoFontFile", "", std::string(Program_char_set)},
-                    TUnbuiltCase{"NoCharacterSet", kelp::testing::FreeSansPath(), ""}),
+                    TUnbuiltCase{"NoCharacterSet", kelp::checking::FreeSansPath(), ""}),
     [](const testing::TestParamInfo<TUnbuiltCase>& Info) { return std::string(Info.param.Name); });
 
 TEST(DisplayListFont, WithoutTableMakesNoCallAndDoesNotCrash) {
   TChar_triangle_list Font;
-  Font.Font_file = kelp::testing::FreeSansPath();
+  Font.Font_file = kelp::checking::FreeSansPath();
   Font.Char_set = "ab";
   TGl_recorder Recorder;
   Font.Build_font();

@@ -1,7 +1,6 @@
-#include "tests/glyph/FreeTypeOutlines.hpp"
+#include "checking/GlyphOutlines.hpp"
+#include "checking/TriangulationChecker.hpp"
 #include "tests/glyph/SolidChecks.hpp"
-#include "tests/support/GlyphOutlines.hpp"
-#include "tests/support/TriangulationChecker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +11,12 @@ namespace {
 constexpr double GridTolerance = 1e-6;
 
 TEST(CharacterSetSolids, EveryFreeSansCharacterIsAClosedSolidOverItsRegion) {
-  kelp::testing::TFreeTypeOutlines font(kelp::testing::FreeSansPath());
-  const std::vector<std::uint32_t> codes = kelp::testing::CharacterSetCodes();
+  kelp::checking::TFreeTypeOutlines font(kelp::checking::FreeSansPath());
+  const std::vector<std::uint32_t> codes = kelp::checking::CharacterSetCodes();
   ASSERT_EQ(codes.size(), 149u);
   for (const std::uint32_t code : codes) {
     const T3D_Glyph glyph(font.Load(code), 5, 1);
-    const auto check = kelp::testing::CheckTriangulation(glyph.Build_polygon_set(), ClipperLib::pftEvenOdd,
+    const auto check = kelp::checking::CheckTriangulation(glyph.Build_polygon_set(), ClipperLib::pftEvenOdd,
                                                          kelp::testing::FrontAsTriangles(glyph));
     EXPECT_TRUE(check.Holds(GridTolerance)) << "U+" << std::hex << code << ": " << check.Describe();
     EXPECT_TRUE(kelp::testing::SolidIsExtrudedFront(glyph)) << "U+" << std::hex << code;

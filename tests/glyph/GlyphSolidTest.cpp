@@ -1,6 +1,6 @@
 #include "tests/glyph/OutlineFixture.hpp"
 #include "tests/glyph/SolidChecks.hpp"
-#include "tests/support/TriangulationChecker.hpp"
+#include "checking/TriangulationChecker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST(GlyphSolid, SquareWithHoleIsCoveredAndClosed) {
   const T3D_Glyph glyph = fixture.Solid(1);
   ASSERT_EQ(glyph.Polygons.size(), 2u);
   EXPECT_EQ(glyph.Polygons[0].Points.size(), 8u);
-  const auto check = kelp::testing::CheckTriangulation(glyph.Build_polygon_set(), ClipperLib::pftEvenOdd,
+  const auto check = kelp::checking::CheckTriangulation(glyph.Build_polygon_set(), ClipperLib::pftEvenOdd,
                                                        FrontAsTriangles(glyph));
   EXPECT_TRUE(check.Holds(1e-9)) << check.Describe();
   EXPECT_TRUE(SolidIsExtrudedFront(glyph));
@@ -97,7 +97,7 @@ TEST(GlyphSolid, StrayOneAndTwoPointContoursDoNotCostTheFace) {
   ASSERT_EQ(glyph.Polygons.size(), 3u);
   EXPECT_EQ(glyph.Build_polygon_set().size(), 1u);
   EXPECT_EQ(glyph.Front_triangles.size(), 2u);
-  const auto check = kelp::testing::CheckTriangulation(glyph.Build_polygon_set(), ClipperLib::pftEvenOdd,
+  const auto check = kelp::checking::CheckTriangulation(glyph.Build_polygon_set(), ClipperLib::pftEvenOdd,
                                                        FrontAsTriangles(glyph));
   EXPECT_TRUE(check.Holds(1e-9)) << check.Describe();
   EXPECT_TRUE(SolidIsExtrudedFront(glyph));

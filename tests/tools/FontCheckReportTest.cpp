@@ -104,7 +104,7 @@ TEST(Tally, MergeAddsEveryCount) {
 
 TEST(ReportTable, LeavesOutTheSecondsOnRequest) {
   TTally tally;
-  tally.name = "C trapezoidal";
+  tally.name = "trapezoidal";
   tally.turns = 4;
   tally.glyphs = 12;
   tally.seconds = 1.5;
@@ -113,10 +113,10 @@ TEST(ReportTable, LeavesOutTheSecondsOnRequest) {
   PrintTable(without, {tally}, false);
   EXPECT_EQ(withTimes.str(),
             "triangulator             glyphs turns   triangles   false   failed  worst error   seconds\n"
-            "C trapezoidal                12     4           0       0        0            0      1.50\n");
+            "trapezoidal                  12     4           0       0        0            0      1.50\n");
   EXPECT_EQ(without.str(),
             "triangulator             glyphs turns   triangles   false   failed  worst error\n"
-            "C trapezoidal                12     4           0       0        0            0\n");
+            "trapezoidal                  12     4           0       0        0            0\n");
 }
 
 }  // namespace

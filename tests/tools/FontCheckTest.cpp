@@ -3,7 +3,7 @@
 // cannot be read, and the same table for any number of jobs. The two
 // smallest of the test fonts and a large stride keep each run to a few dozen
 // glyphs.
-#include "tests/support/GlyphOutlines.hpp"
+#include "checking/GlyphOutlines.hpp"
 #include "tests/support/ProgramRun.hpp"
 
 #include <gtest/gtest.h>
@@ -110,18 +110,20 @@ INSTANTIATE_TEST_SUITE_P(
         TCommandCase{"Help",
                      {"--help"},
                      0,
-                     {"Usage: font_check [options] FONT...", "--only LIST", "--stride N", "--turns 0|1", "--jobs N",
-                      "--no-times", "--version", "  glyphs ", "  turns ", "  false ", "  failed ",
-                      "Exit status: 0", "2 usage error"},
+                     {"Usage: font_check [options] FONT...", "--only LIST", "delaunay-clip, sweep, trapezoidal",
+                      "--stride N", "--turns 0|1", "--jobs N", "--no-times", "--version", "  glyphs ", "  turns ",
+                      "  false ", "  failed ", "Exit status: 0", "2 usage error"},
                      ""},
         TCommandCase{"HelpWithAFont", {"--help", SmallFont}, 0, {"Usage: font_check"}, ""},
         TCommandCase{"Version", {"--version"}, 0, {"font_check " KELP_VERSION "\n"}, ""},
         TCommandCase{"NoFont", {}, 2, {}, "no font file given"},
         TCommandCase{"UnknownOption", Quick({"--colour"}), 2, {}, "unknown option '--colour'"},
-        TCommandCase{"UnknownLetter", Quick({"--only", "Z"}), 2, {}, "unknown triangulator 'Z'"},
-        TCommandCase{"LowerCaseLetter", Quick({"--only", "b"}), 2, {}, "unknown triangulator 'b'"},
+        TCommandCase{"Letters", Quick({"--only", "BC"}), 2, {},
+                     "--only: unknown triangulator 'BC' (known: delaunay-clip, sweep, trapezoidal)"},
+        TCommandCase{"NameInCapitals", Quick({"--only", "Sweep"}), 2, {}, "unknown triangulator 'Sweep'"},
         TCommandCase{"UnknownName", Quick({"--only", "sweep,delaunay"}), 2, {}, "unknown triangulator 'delaunay'"},
-        TCommandCase{"EmptyName", Quick({"--only", "B,,C"}), 2, {}, "unknown triangulator ''"},
+        TCommandCase{"EmptyName", Quick({"--only", "sweep,,trapezoidal"}), 2, {}, "unknown triangulator ''"},
+        TCommandCase{"TrailingComma", Quick({"--only", "sweep,"}), 2, {}, "unknown triangulator ''"},
         TCommandCase{"StrideNotANumber", Quick({"--stride", "abc"}), 2, {},
                      "--stride takes a whole number from 1, not 'abc'"},
         TCommandCase{"StrideWithTrailingLetters", Quick({"--stride=7x"}), 2, {}, "not '7x'"},
@@ -131,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCommandCase{"JobsTooMany", Quick({"--jobs", "1025"}), 2, {}, "not '1025'"},
         TCommandCase{"MissingValue", {SmallFont, "--jobs"}, 2, {}, "option '--jobs' needs a value"},
         TCommandCase{"FlagWithValue", Quick({"--no-times=1"}), 2, {}, "option '--no-times' takes no value"},
-        TCommandCase{"FontMissing", Quick({"/nonexistent/font.ttf"}), 1, {"C trapezoidal"},
+        TCommandCase{"FontMissing", Quick({"/nonexistent/font.ttf"}), 1, {"trapezoidal"},
                      "cannot read '/nonexistent/font.ttf'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -154,8 +156,8 @@ TEST_P(FontCheckSelection, RunsTheNamedTriangulatorsInTableOrder) {
   EXPECT_EQ(run.out.find("seconds"), std::string::npos) << "--no-times keeps the seconds column:\n" << run.out;
 }
 
-const std::vector<std::string> SweepRows = {"A sweep mode 0", "A sweep mode 1", "A sweep mode 2", "A sweep mode 3",
-                                            "A sweep mode 4"};
+const std::vector<std::string> SweepRows = {"sweep mode 0", "sweep mode 1", "sweep mode 2", "sweep mode 3",
+                                            "sweep mode 4"};
 
 std::vector<std::string> Rows(std::vector<std::vector<std::string>> groups) {
   std::vector<std::string> rows;
@@ -167,19 +169,20 @@ std::vector<std::string> Rows(std::vector<std::vector<std::string>> groups) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FontCheckSelection,
     ::testing::Values(
-        TSelectionCase{"AllByLetters", "ABC", Rows({{"B delaunay-clip"}, SweepRows, {"C trapezoidal"}})},
-        TSelectionCase{"TwoLetters", "CB", Rows({{"B delaunay-clip"}, {"C trapezoidal"}})},
-        TSelectionCase{"OneLetter", "A", Rows({SweepRows})},
-        TSelectionCase{"Names", "trapezoidal,sweep", Rows({SweepRows, {"C trapezoidal"}})},
-        TSelectionCase{"FolderName", "delaunay_clip", Rows({{"B delaunay-clip"}})},
-        TSelectionCase{"NameAndLetter", "delaunay-clip,C", Rows({{"B delaunay-clip"}, {"C trapezoidal"}})}),
+        TSelectionCase{"All", "delaunay-clip,sweep,trapezoidal",
+                       Rows({{"delaunay-clip"}, SweepRows, {"trapezoidal"}})},
+        TSelectionCase{"TwoInTheOtherOrder", "trapezoidal,delaunay-clip", Rows({{"delaunay-clip"}, {"trapezoidal"}})},
+        TSelectionCase{"OneWithModes", "sweep", Rows({SweepRows})},
+        TSelectionCase{"Names", "trapezoidal,sweep", Rows({SweepRows, {"trapezoidal"}})},
+        TSelectionCase{"FolderName", "delaunay_clip", Rows({{"delaunay-clip"}})},
+        TSelectionCase{"RepeatedName", "sweep,trapezoidal,sweep", Rows({SweepRows, {"trapezoidal"}})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Glyphs with an outline among those the stride selects, counted here
 // independently of the program.
 long GlyphsWithOutline(const std::string& font, long stride) {
   long glyphs = 0;
-  testing::ForEachGlyphOutline(font, 5, [&](const testing::TGlyphContours& glyph, long) {
+  checking::ForEachGlyphOutline(font, 5, [&](const checking::TGlyphContours& glyph, long) {
     glyphs += !glyph.contours.empty() && glyph.code % stride == 0;
   });
   return glyphs;
@@ -189,7 +192,7 @@ TEST_F(FontCheckProgram, CountsGlyphsAndTurnsInColumnsOfTheirOwn) {
   const long expected = GlyphsWithOutline(SmallFont, 23);
   ASSERT_GT(expected, 10);
   for (const char* turns : {"0", "1"}) {
-    const TRun run = Run({"--only", "C", "--stride", "23", "--turns", turns, SmallFont});
+    const TRun run = Run({"--only", "trapezoidal", "--stride", "23", "--turns", turns, SmallFont});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string header =
         "triangulator             glyphs turns   triangles   false   failed  worst error   seconds\n";
@@ -209,7 +212,7 @@ TEST_F(FontCheckProgram, CountsGlyphsAndTurnsInColumnsOfTheirOwn) {
 TEST_F(FontCheckProgram, UnreadableFontsAreNamedAndSkippedAndTheOthersChecked) {
   std::ofstream(dir_ / "text.ttf") << "this is not a font\n";
   const std::string notAFont = (dir_ / "text.ttf").string(), missing = (dir_ / "missing.ttf").string();
-  const std::vector<std::string> options = {"--only", "BC", "--stride", "61", "--no-times"};
+  const std::vector<std::string> options = {"--only", "delaunay-clip,trapezoidal", "--stride", "61", "--no-times"};
   std::vector<std::string> good = options, mixed = options;
   good.insert(good.end(), {SmallFont, OtherFont});
   mixed.insert(mixed.end(), {SmallFont, notAFont, missing, OtherFont});
@@ -228,7 +231,7 @@ TEST_F(FontCheckProgram, ShowsItsProgressOnStandardErrorOfATerminal) {
   // script(1) runs it on a terminal and copies what reaches the terminal;
   // standard output goes to a file.
   const fs::path table = dir_ / "table.txt";
-  const std::string command = Command(Quick({"--only", "BC"})) + " >" + testing::ShellQuoted(table.string());
+  const std::string command = Command(Quick({"--only", "delaunay-clip,trapezoidal"})) + " >" + testing::ShellQuoted(table.string());
   const TRun run = RunShell("script -qec " + testing::ShellQuoted(command) + " /dev/null");
   ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
   const std::string& terminal = run.out;

@@ -95,10 +95,10 @@ int Run(const TCheckOptions& options) {
       progress.Show(ProgressLine(font, static_cast<int>(f + 1), static_cast<int>(fonts.size()), done, total, elapsed));
     };
     tick();
-    std::vector<testing::TGlyphContours> glyphs;
+    std::vector<checking::TGlyphContours> glyphs;
     try {
-      testing::ForEachGlyphOutline(fonts[f].path, 5,
-                                   [&](const testing::TGlyphContours& glyph, long) { glyphs.push_back(glyph); });
+      checking::ForEachGlyphOutline(fonts[f].path, 5,
+                                   [&](const checking::TGlyphContours& glyph, long) { glyphs.push_back(glyph); });
     } catch (const std::runtime_error& error) {
       skip(fonts[f].path, error.what());
       done += fonts[f].selectedGlyphs;

@@ -1,11 +1,17 @@
 #include "tools/font_check/FontCheckCommandLine.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kelp::font_check {
 namespace {
 
-constexpr const char* KnownTriangulators = "A or sweep, B or delaunay-clip, C or trapezoidal";
+std::string KnownTriangulators() {
+  std::string known;
+  for (const std::string_view name : checking::TriangulatorNames())
+    known += (known.empty() ? "" : ", ") + std::string(name);
+  return known;
+}
 
 bool ParseLong(const std::string& text, long& value) {
   const char* end = text.data() + text.size();
@@ -13,30 +19,25 @@ bool ParseLong(const std::string& text, long& value) {
   return !text.empty() && error == std::errc() && stop == end;
 }
 
-struct TTriangulatorName {
-  const char* name;  // the folder under triangulation/, with a hyphen or not
-  char letter;
-  bool TTriangulatorChoice::*chosen;
-};
-
-constexpr TTriangulatorName TriangulatorNames[] = {
-    {"sweep", 'A', &TTriangulatorChoice::sweep},
-    {"delaunay-clip", 'B', &TTriangulatorChoice::delaunayClip},
-    {"delaunay_clip", 'B', &TTriangulatorChoice::delaunayClip},
-    {"trapezoidal", 'C', &TTriangulatorChoice::trapezoidal},
-};
-
-// One item of --only: a name, or letters.
-bool AddTriangulators(const std::string& item, TTriangulatorChoice& choice) {
-  for (const TTriangulatorName& known : TriangulatorNames)
-    if (item == known.name) {
-      choice.*known.chosen = true;
-      return true;
+// The comma-separated names of --only as the registry's entries in its own
+// order, each once; false at the first unknown name.
+bool ChooseTriangulators(const std::string& list, TTriangulatorChoice& choice, std::string& unknown) {
+  std::vector<const checking::TTriangulatorEntry*> named;
+  std::size_t start = 0;
+  do {
+    const std::size_t comma = list.find(',', start);
+    const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const checking::TTriangulatorEntry* entry = checking::FindTriangulator(name);
+    if (entry == nullptr) {
+      unknown = name;
+      return false;
     }
-  if (item.empty() || item.find_first_not_of("ABC") != std::string::npos) return false;
-  for (char letter : item)
-    for (const TTriangulatorName& known : TriangulatorNames)
-      if (letter == known.letter) choice.*known.chosen = true;
+    named.push_back(entry);
+    start = comma == std::string::npos ? list.size() + 1 : comma + 1;
+  } while (start <= list.size());
+  choice.clear();
+  for (const checking::TTriangulatorEntry& entry : checking::Triangulators())
+    if (std::ranges::find(named, &entry) != named.end()) choice.push_back(&entry);
   return true;
 }
 
@@ -100,17 +101,8 @@ class TParser {
       if (!ParseLong(value, number) || number < 1 || number > MaxJobs)
         return Fail("--jobs takes a whole number from 1 to " + std::to_string(MaxJobs) + ", not '" + value + "'");
       options_.jobs = static_cast<int>(number);
-    } else {
-      TTriangulatorChoice choice{false, false, false};
-      std::size_t start = 0;
-      do {
-        const std::size_t comma = value.find(',', start);
-        const std::string item = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (!AddTriangulators(item, choice))
-          return Fail("--only: unknown triangulator '" + item + "' (known: " + KnownTriangulators + ")");
-        start = comma == std::string::npos ? value.size() + 1 : comma + 1;
-      } while (start <= value.size());
-      options_.only = choice;
+    } else if (std::string unknown; !ChooseTriangulators(value, options_.only, unknown)) {
+      return Fail("--only: unknown triangulator '" + unknown + "' (known: " + KnownTriangulators() + ")");
     }
     return true;
   }
@@ -127,6 +119,12 @@ class TParser {
 
 }  // namespace
 
+TTriangulatorChoice AllTriangulators() {
+  TTriangulatorChoice all;
+  for (const checking::TTriangulatorEntry& entry : checking::Triangulators()) all.push_back(&entry);
+  return all;
+}
+
 TParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, int defaultJobs) {
   TParsedCommandLine result;
   TParser(result, defaultJobs).Parse(arguments);
@@ -140,18 +138,17 @@ Checks every glyph of each font through every triangulator. Each glyph (by
 glyph index, not only those of a character map) is flattened as the program
 does it (10 pt at 96 dpi, unhinted, 5 steps per arc), given upright and
 turned by 90, 180 and 270 degrees, to:
-  A  sweep          the slab sweep, in modes 0 to 4, fill rule 0 (even-odd)
-  B  delaunay-clip  the Delaunay triangulation cut by Clipper, fill rule 0
-  C  trapezoidal    the trapezoidal map
+  delaunay-clip  the Delaunay triangulation cut by Clipper, even-odd fill
+  sweep          the slab sweep in modes 0 to 4, even-odd fill
+  trapezoidal    the trapezoidal map
 and every result is checked against the glyph's even-odd region, computed
 independently by Clipper: each triangle counter-clockwise and finite, none
 overlapping another, their union the region within 1e-6 of its area.
 The GLU tessellator runs on the same input as the peer: timed, not judged.
 
 Options:
-  --only LIST    the triangulators to run, comma-separated, each by its
-                 name (sweep, delaunay-clip, trapezoidal) or its letters
-                 (A, B, C; "BC" means B and C) (default: all)
+  --only LIST    the triangulators to run, comma-separated names from
+                 delaunay-clip, sweep, trapezoidal (default: all)
   --stride N     check only glyphs whose index is a multiple of N (default 1)
   --turns 0|1    0 checks each glyph upright only (default 1: four turns)
   --jobs N       threads to check on, 1 to 1024 (default: one per core,
@@ -165,7 +162,7 @@ others are still checked. On a terminal, standard error shows a progress
 line: the font, the share of all glyphs done, the time so far and the time
 left at the pace so far.
 
-Output: one row per triangulator run (A once per mode), then, when any run
+Output: one row per triangulator run (the sweep once per mode), then, when any run
 failed, the worst few per triangulator (font, glyph index, turn), ready to
 be turned into fixtures. The columns:
   glyphs       glyphs with an outline that were checked (empty glyphs such

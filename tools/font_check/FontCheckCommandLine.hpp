@@ -1,21 +1,23 @@
 // font_check's command line: GNU-style long options and font files.
 #pragma once
 
+#include "checking/Triangulators.hpp"
+
 #include <string>
 #include <vector>
 
 namespace kelp::font_check {
 
-// Which triangulators run; the GLU peer always does.
-struct TTriangulatorChoice {
-  bool sweep = true;         // A, in modes 0 to 4
-  bool delaunayClip = true;  // B
-  bool trapezoidal = true;   // C
-};
+// The triangulators that run, each once, in the registry's order; the GLU
+// peer always runs.
+using TTriangulatorChoice = std::vector<const checking::TTriangulatorEntry*>;
+
+// Every triangulator of the registry.
+TTriangulatorChoice AllTriangulators();
 
 struct TCheckOptions {
   std::vector<std::string> fonts;
-  TTriangulatorChoice only;
+  TTriangulatorChoice only = AllTriangulators();
   long stride = 1;  // every Nth glyph index
   bool turns = true;
   int jobs = 1;

@@ -1,7 +1,7 @@
 #include "tools/font_check/FontCheckRun.hpp"
 
-#include "bench/GluTessellator.hpp"
-#include "tests/support/TriangulationChecker.hpp"
+#include "checking/GluTessellator.hpp"
+#include "checking/TriangulationChecker.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -18,6 +18,7 @@ namespace kelp::font_check {
 namespace {
 
 constexpr double Tolerance = 1e-6;
+constexpr TFillRule EvenOdd = 0;
 constexpr std::size_t WorstKept = 5;
 // Small enough to keep every job busy to the end of a font, large enough
 // that handing out chunks costs nothing.
@@ -29,13 +30,14 @@ using TTriangulate = std::function<bool(TKelpTriangulationTriangles&, const TKel
 class TTriangulators {
  public:
   explicit TTriangulators(const TTriangulatorChoice& only) {
-    if (only.delaunayClip)
-      Add("B delaunay-clip", true, [](auto& out, const auto& in) { return TriangulateDelaunayClip(out, 0, in); });
-    for (int mode = 0; mode <= 4 && only.sweep; ++mode)
-      Add("A sweep mode " + std::to_string(mode), true,
-          [mode](auto& out, const auto& in) { return TriangulateSweep(out, 0, mode, in); });
-    if (only.trapezoidal)
-      Add("C trapezoidal", true, [](auto& out, const auto& in) { return TriangulateTrapezoidal(out, in); });
+    for (const checking::TTriangulatorEntry* entry : only)
+      for (std::int32_t mode = 0; mode < entry->modes; ++mode) {
+        std::string name(entry->name);
+        if (entry->modes > 1) name += " mode " + std::to_string(mode);
+        Add(std::move(name), true, [entry, mode](auto& out, const auto& in) {
+          return entry->triangulate(out, EvenOdd, mode, in);
+        });
+      }
     Add("GLU tessellator (peer)", false, [this](auto& out, const auto& in) { return glu_.Triangulate(out, in); });
   }
   TTriangulators(const TTriangulators&) = delete;
@@ -66,7 +68,7 @@ class TTriangulators {
     entries_.push_back({std::move(name), checked, std::move(run)});
   }
 
-  bench::TGluTessellator glu_;
+  checking::TGluTessellator glu_;
   std::vector<TEntry> entries_;
 };
 
@@ -91,7 +93,7 @@ void CheckRun(TTriangulators& triangulators, std::size_t k, TTally& tally, const
   }
   tally.triangles += static_cast<long>(out.size());
   if (!tally.checked) return;
-  const auto check = testing::CheckTriangulation(contours, ClipperLib::pftEvenOdd, out);
+  const auto check = checking::CheckTriangulation(contours, ClipperLib::pftEvenOdd, out);
   if (check.clockwiseTriangles == 0 && check.nonFiniteTriangles == 0 && check.WorstRelativeError() <= Tolerance)
     return;
   const double error = check.clockwiseTriangles > 0 ? std::max(1.0, check.WorstRelativeError())
@@ -103,7 +105,7 @@ void CheckRun(TTriangulators& triangulators, std::size_t k, TTally& tally, const
 // one job that took the chunk.
 struct TShared {
   const std::string& font;
-  const std::vector<const testing::TGlyphContours*>& selected;
+  const std::vector<const checking::TGlyphContours*>& selected;
   const TCheckSettings& settings;
   std::vector<std::vector<TTally>> slots;
   std::atomic<std::size_t> nextChunk{0};
@@ -124,7 +126,7 @@ void CheckChunks(TShared& shared) {
       std::vector<TTally> tallies = triangulators.Tallies(turns);
       const std::size_t end = std::min(shared.selected.size(), (chunk + 1) * ChunkGlyphs);
       for (std::size_t g = chunk * ChunkGlyphs; g < end; ++g) {
-        const testing::TGlyphContours& glyph = *shared.selected[g];
+        const checking::TGlyphContours& glyph = *shared.selected[g];
         for (TTally& tally : tallies) ++tally.glyphs;
         for (int turn = 0; turn < turns; ++turn) {
           const TKelpTriangulationPolygons contours = Turned(glyph.contours, turn);
@@ -151,11 +153,11 @@ std::vector<TTally> EmptyTallies(const TCheckSettings& settings) {
   return TTriangulators(settings.only).Tallies(settings.turns ? 4 : 1);
 }
 
-void CheckGlyphs(const std::string& font, const std::vector<testing::TGlyphContours>& glyphs,
+void CheckGlyphs(const std::string& font, const std::vector<checking::TGlyphContours>& glyphs,
                  const TCheckSettings& settings, int jobs, std::vector<TTally>& totals, std::atomic<long>& done,
                  const std::function<void()>& tick) {
-  std::vector<const testing::TGlyphContours*> selected;
-  for (const testing::TGlyphContours& glyph : glyphs) {
+  std::vector<const checking::TGlyphContours*> selected;
+  for (const checking::TGlyphContours& glyph : glyphs) {
     if (glyph.code % settings.stride != 0) continue;
     if (glyph.contours.empty())
       ++done;

@@ -7,7 +7,7 @@
 // so the result does not depend on the number of jobs or their timing.
 #pragma once
 
-#include "tests/support/GlyphOutlines.hpp"
+#include "checking/GlyphOutlines.hpp"
 #include "tools/font_check/FontCheckCommandLine.hpp"
 #include "tools/font_check/FontCheckReport.hpp"
 
@@ -24,8 +24,8 @@ struct TCheckSettings {
   bool turns = true;
 };
 
-// One empty tally per triangulator run, in table order: B, A in modes 0 to
-// 4, C, the GLU peer.
+// One empty tally per triangulator run, in table order: delaunay-clip, sweep
+// in modes 0 to 4, trapezoidal (those chosen), the GLU peer.
 std::vector<TTally> EmptyTallies(const TCheckSettings& settings);
 
 // Checks the glyphs of one font on `jobs` threads and adds the tallies to
@@ -33,7 +33,7 @@ std::vector<TTally> EmptyTallies(const TCheckSettings& settings);
 // selects, from any thread; `tick` is called on the calling thread a few
 // times a second while the jobs work. An exception in a job stops the others
 // and is thrown here.
-void CheckGlyphs(const std::string& font, const std::vector<testing::TGlyphContours>& glyphs,
+void CheckGlyphs(const std::string& font, const std::vector<checking::TGlyphContours>& glyphs,
                  const TCheckSettings& settings, int jobs, std::vector<TTally>& totals, std::atomic<long>& done,
                  const std::function<void()>& tick);
 

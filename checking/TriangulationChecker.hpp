@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace kelp::testing {
+namespace kelp::checking {
 
 struct TRegionCheck {
   double regionArea = 0;     // what the fill rule selects
@@ -45,10 +45,11 @@ TRegionCheck CheckTriangulation(const TKelpTriangulationPolygons& contours, Clip
 TRegionCheck CheckTriangulationByUpwardWinding(const TKelpTriangulationPolygons& contours, TFillRule code,
                                                const TKelpTriangulationTriangles& triangles);
 
-// The Clipper fill type that a triangulator's fill-rule code selects for B
-// (codes above 3 mean even-odd there).
+// The Clipper fill type that a triangulator's fill-rule code selects for the
+// Delaunay-clip triangulator (codes above 3 mean even-odd there).
 ClipperLib::PolyFillType ClipperFillForCode(TFillRule code);
 
 double TriangleArea(const TKelpTriangulationTriangle& triangle);  // signed, positive counter-clockwise
 
-}  // namespace kelp::testing
+}  // namespace kelp::checking
+

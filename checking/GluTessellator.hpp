@@ -1,10 +1,13 @@
 // The GLU tessellator (odd winding rule, triangles only) behind the same
-// interface as the project's triangulators, as the benchmarks' peer.
+// interface as the project's triangulators: the peer of the benchmarks and of
+// font_check.
 #pragma once
 
 #include "triangulation/KelpTriangulation.hpp"
 
-namespace kelp::bench {
+#include <memory>
+
+namespace kelp::checking {
 
 // True when at least one triangle results. Reuse one instance across calls.
 class TGluTessellator {
@@ -19,7 +22,7 @@ class TGluTessellator {
   struct TState;  // GLU's callbacks see it
 
  private:
-  TState* state_;
+  std::unique_ptr<TState> state_;
 };
 
-}  // namespace kelp::bench
+}  // namespace kelp::checking

@@ -1,4 +1,4 @@
-#include "bench/GluTessellator.hpp"
+#include "checking/GluTessellator.hpp"
 
 #include <GL/glu.h>
 
@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-namespace kelp::bench {
+namespace kelp::checking {
 
 struct TGluTessellator::TState {
   GLUtesselator* tessellator = nullptr;
@@ -36,7 +36,7 @@ void OnBegin(GLenum /*type*/, void* /*data*/) {}
 
 }  // namespace
 
-TGluTessellator::TGluTessellator() : state_(new TState) {
+TGluTessellator::TGluTessellator() : state_(std::make_unique<TState>()) {
   state_->tessellator = gluNewTess();
   using Callback = void (*)();
   gluTessCallback(state_->tessellator, GLU_TESS_BEGIN_DATA, reinterpret_cast<Callback>(&OnBegin));
@@ -48,10 +48,7 @@ TGluTessellator::TGluTessellator() : state_(new TState) {
   gluTessNormal(state_->tessellator, 0, 0, 1);
 }
 
-TGluTessellator::~TGluTessellator() {
-  gluDeleteTess(state_->tessellator);
-  delete state_;
-}
+TGluTessellator::~TGluTessellator() { gluDeleteTess(state_->tessellator); }
 
 bool TGluTessellator::Triangulate(TKelpTriangulationTriangles& output, const TKelpTriangulationPolygons& input) {
   state_->vertices.clear();
@@ -59,7 +56,7 @@ bool TGluTessellator::Triangulate(TKelpTriangulationTriangles& output, const TKe
   state_->failed = false;
   for (const auto& contour : input)
     for (const auto& p : contour) state_->vertices.push_back({p.x, p.y, 0});
-  gluTessBeginPolygon(state_->tessellator, state_);
+  gluTessBeginPolygon(state_->tessellator, state_.get());
   std::size_t next = 0;
   for (const auto& contour : input) {
     gluTessBeginContour(state_->tessellator);
@@ -75,4 +72,4 @@ bool TGluTessellator::Triangulate(TKelpTriangulationTriangles& output, const TKe
   return !state_->failed && !output.empty();
 }
 
-}  // namespace kelp::bench
+}  // namespace kelp::checking

@@ -1,10 +1,10 @@
-#include "tests/support/TriangulationChecker.hpp"
+#include "checking/TriangulationChecker.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
-namespace kelp::testing {
+namespace kelp::checking {
 namespace {
 
 using ClipperLib::Paths;
@@ -174,4 +174,4 @@ std::string TRegionCheck::Describe() const {
   return out.str();
 }
 
-}  // namespace kelp::testing
+}  // namespace kelp::checking
