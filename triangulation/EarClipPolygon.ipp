@@ -1,4 +1,5 @@
-// Ear clipping shared by triangulators A and B; included by KelpTriangulationShared.hpp.
+// Ear clipping shared by the sweep and the delaunay-clip triangulators;
+// included by KelpTriangulationShared.hpp.
 #pragma once
 
 namespace kelp {
@@ -10,11 +11,7 @@ namespace ear_clip_detail {
 // point within 1e-14 of the ear's border blocks it.
 inline constexpr double EarTolerance = 1e-14;
 
-inline double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
-
 inline TKelpTriangulationPoint PointOf(const TVertex& v) { return {v.x, v.y}; }
-
-inline bool SamePosition(const TVertex& a, const TVertex& b) { return a.x == b.x && a.y == b.y; }
 
 inline TVertices BuildRing(std::span<const TKelpTriangulationPoint> Ring) {
   const auto n = static_cast<std::int32_t>(Ring.size());
@@ -44,10 +41,8 @@ inline bool EarIsBlocked(const TVertices& ring, std::int32_t p, std::int32_t v, 
   if (last == n) return false;  // only the ear itself remains
   for (std::int32_t q = N.NextCCW;; q = ring[q].NextCCW) {
     const TVertex& Q = ring[q];
-    if (!SamePosition(Q, P) && !SamePosition(Q, V) && !SamePosition(Q, N) &&
-        Cross(N.x - V.x, N.y - V.y, Q.x - V.x, Q.y - V.y) >= -EarTolerance &&
-        Cross(V.x - P.x, V.y - P.y, Q.x - P.x, Q.y - P.y) >= -EarTolerance &&
-        Cross(P.x - N.x, P.y - N.y, Q.x - N.x, Q.y - N.y) >= -EarTolerance)
+    if (!SamePlace(Q, P) && !SamePlace(Q, V) && !SamePlace(Q, N) && TwiceArea(V, N, Q) >= -EarTolerance &&
+        TwiceArea(P, V, Q) >= -EarTolerance && TwiceArea(N, P, Q) >= -EarTolerance)
       return true;
     if (q == last) return false;
   }

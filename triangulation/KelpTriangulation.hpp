@@ -2,12 +2,16 @@
 // orientation) into counter-clockwise triangles.
 //
 // Three independent triangulators share the records below:
-//   TriangulateSweep        (A) slab sweep into trapezoids, merged or fused by mode
-//   TriangulateDelaunayClip (B) Delaunay triangles cut to the region by Clipper
-//   TriangulateTrapezoidal  (C) Seidel trapezoidal map and monotone mountains
+//   TriangulateSweep        (sweep) slab sweep into trapezoids, merged or
+//                           fused into polygons by mode
+//   TriangulateDelaunayClip (delaunay-clip) Delaunay triangles cut to the
+//                           region by Clipper
+//   TriangulateTrapezoidal  (trapezoidal) Seidel trapezoidal map and monotone
+//                           mountains
 //
 // Common contract: a contour of fewer than 3 points, or fewer than 3 points in
-// all, returns false. A and B return a single 3-point contour as one triangle.
+// all, returns false. The sweep and the delaunay-clip triangulator return a
+// single 3-point contour as one triangle.
 // After a true return OutputTriangles holds exactly this call's triangles; no
 // call keeps state between calls or reports errors other than by its result.
 #pragma once
@@ -26,11 +30,13 @@ using TKelpTriangulationTriangle = std::array<TKelpTriangulationPoint, 3>;
 using TKelpTriangulationTriangles = std::vector<TKelpTriangulationTriangle>;
 
 // Fill-rule codes: 0 even-odd, 1 non-zero, 2 positive, 3 negative winding.
-// Other codes: A fills where |winding| >= 2, B falls back to even-odd.
+// Other codes: the sweep fills where |winding| >= 2, the delaunay-clip
+// triangulator falls back to even-odd.
 using TFillRule = std::uint8_t;
 
 // MergeMode is clamped to 0..4 (0: trapezoids split in two; 1: merged
-// trapezoids; 2: also fused triangle pairs; 3 and 4: fused polygons).
+// trapezoids; 2: also merged triangle pairs; 3: trapezoids fused into
+// polygons; 4: as 3, also merged triangle pairs).
 bool TriangulateSweep(TKelpTriangulationTriangles& OutputTriangles, TFillRule FillRule, std::int32_t MergeMode,
                       const TKelpTriangulationPolygons& InputPolygons);
 

@@ -1,9 +1,11 @@
-// Pieces shared by the triangulators: fill-rule codes, input validation, the
-// counter-clockwise emission rule and ear clipping of one polygon.
-// Internal to the triangulation unit.
+// Pieces shared by the triangulators: input validation, the counter-clockwise
+// emission rule and ear clipping of one polygon; the geometry under them is
+// the kernel's (kernel/). Internal to the triangulation unit.
 #pragma once
 
 #include "triangulation/KelpTriangulation.hpp"
+#include "triangulation/kernel/FillRule.hpp"
+#include "triangulation/kernel/Geometry.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,13 +13,6 @@
 #include <vector>
 
 namespace kelp {
-
-enum TFillRuleCode : TFillRule {
-  FillEvenOdd = 0,
-  FillNonZero = 1,
-  FillPositive = 2,
-  FillNegative = 3,
-};
 
 // True when every contour has at least 3 points and there are at least 3
 // points in all (that is, at least one contour).
@@ -45,12 +40,6 @@ class TTriangleEmitter {
   TKelpTriangulationTriangles& Output_;
   std::int32_t Count_ = 0;
 };
-
-// Minus twice the signed area of p0, p1, p2 (negative for counter-clockwise).
-inline double MinusTwiceSignedArea(const TKelpTriangulationPoint& p0, const TKelpTriangulationPoint& p1,
-                                   const TKelpTriangulationPoint& p2) {
-  return (p1.x - p0.x) * (p0.y + p1.y) + (p2.x - p1.x) * (p1.y + p2.y) + (p0.x - p2.x) * (p2.y + p0.y);
-}
 
 // One corner of the ear-clipping ring. Previous/Next follow input order,
 // PreviousCCW/NextCCW counter-clockwise order; all are indices into the ring.

@@ -37,6 +37,7 @@
 #include "triangulation/KelpTriangulation.hpp"
 #include "triangulation/delaunay_clip/Delaunay2DInternal.hpp"
 #include "triangulation/delaunay_clip/ExactPredicates.hpp"
+#include "triangulation/kernel/Geometry.hpp"
 
 #include <algorithm>
 #include <array>
@@ -160,17 +161,12 @@ TBoundingBox BoundsOf(const TDelaunay2DVertices& input) {
   return box;
 }
 
-bool AllFinite(const TDelaunay2DVertices& input) {
-  return std::all_of(input.begin(), input.end(),
-                     [](const TDelaunay2DVector& v) { return std::isfinite(v.x) && std::isfinite(v.y); });
-}
-
 // Exactly collinear (or coincident) unmoved points span no triangle; the
 // jitter would otherwise turn them into slivers of no real area.
 bool AllCollinear(const TDelaunay2DVertices& input) {
   const TDelaunay2DVector& a = input[0];
-  auto distinct = std::find_if(input.begin(), input.end(),
-                               [&](const TDelaunay2DVector& v) { return v.x != a.x || v.y != a.y; });
+  auto distinct =
+      std::find_if(input.begin(), input.end(), [&](const TDelaunay2DVector& v) { return !SamePlace(v, a); });
   if (distinct == input.end()) return true;
   const TDelaunay2DVector& b = *distinct;
   return std::all_of(input.begin(), input.end(), [&](const TDelaunay2DVector& c) {
@@ -182,10 +178,8 @@ bool AllCollinear(const TDelaunay2DVertices& input) {
 // caller's points: it must be a convex loop that goes round once, each
 // corner turning left or going straight on. (A repeated point counts once.)
 bool IsConvexLoop(std::vector<TDelaunay2DVector> loop) {
-  loop.erase(std::unique(loop.begin(), loop.end(),
-                         [](const TDelaunay2DVector& a, const TDelaunay2DVector& b) { return a.x == b.x && a.y == b.y; }),
-             loop.end());
-  while (loop.size() > 1 && loop.front().x == loop.back().x && loop.front().y == loop.back().y) loop.pop_back();
+  loop.erase(std::unique(loop.begin(), loop.end(), SamePlace<TDelaunay2DVector, TDelaunay2DVector>), loop.end());
+  while (loop.size() > 1 && SamePlace(loop.front(), loop.back())) loop.pop_back();
   const std::size_t n = loop.size();
   if (n < 3) return false;
   auto turn = [&](std::size_t k) {
@@ -588,7 +582,7 @@ class TDelaunayState {
     const TWorkPoint& d = far_.direction[k];
     const long double ex = static_cast<long double>(b.x) - a.x;
     const long double ey = static_cast<long double>(b.y) - a.y;
-    const long double cross = ex * d.y - ey * d.x;
+    const long double cross = Cross<long double>(ex, ey, d.x, d.y);
     if (cross != 0.0L) return cross > 0.0L ? 1 : -1;
     return OrientationSign(a, b, {centerX_, centerY_});
   }

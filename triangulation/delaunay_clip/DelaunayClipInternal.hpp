@@ -1,4 +1,4 @@
-// Internal entry of triangulator B that lets tests compare its ways of
+// Internal entry of the delaunay-clip triangulator that lets tests compare its ways of
 // cutting a Delaunay triangle down to the filled region.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "triangulation/delaunay_clip/LocalClipSet.hpp"
 
+#include "triangulation/kernel/Geometry.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -34,7 +36,7 @@ int TLocalClipSet::RayCrossings(const IntPoint& a, const IntPoint& b, const TCen
   const bool aAbove = 2 * a.Y > centre.y, bAbove = 2 * b.Y > centre.y;
   if (aAbove == bAbove) return 0;
   using TWide = __int128;
-  const TWide turn = TWide(2 * b.X - 2 * a.X) * (centre.y - 2 * a.Y) - TWide(2 * b.Y - 2 * a.Y) * (centre.x - 2 * a.X);
+  const TWide turn = Cross<TWide>(2 * b.X - 2 * a.X, 2 * b.Y - 2 * a.Y, centre.x - 2 * a.X, centre.y - 2 * a.Y);
   if (aAbove) return turn > 0 ? 1 : 0;
   return turn < 0 ? -1 : 0;
 }

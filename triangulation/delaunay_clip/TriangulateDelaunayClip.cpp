@@ -1,4 +1,4 @@
-// Triangulator B: the Delaunay triangulation of all contour points, each
+// The delaunay-clip triangulator: the Delaunay triangulation of all contour points, each
 // triangle intersected with the contour set by Clipper under the fill rule,
 // each resulting polygon ear-clipped (where crossing contours leave a hole
 // or a self-touching ring in a triangle, that triangle's polygons go to the
@@ -7,9 +7,21 @@
 // Per-call state: the contours scaled to Clipper's integer grid, the same
 // points as Delaunay input, one reused Clipper object.
 //
-// Numbers: coordinates are multiplied by 10000 and rounded half to even, so
-// output lies on a 1/10000 grid. Input that is not finite or does not fit
-// Clipper's range after scaling is refused (false).
+// Numbers of the whole triangulator, each with its reason:
+//  - GridScale 10000: coordinates are multiplied by it and rounded half to
+//    even, Clipper's integer grid, so output lies on a 1/10000 grid. Input
+//    that is not finite or beyond Clipper's 2^62 after scaling is refused
+//    (false).
+//  - AreaTolerance 1e-9: the ears of a clipped polygon must cover its area
+//    to this relative error (rounding only); otherwise the polygon's rings
+//    go to the trapezoidal triangulator together.
+//  - 1e-14: the ear-clipping turn tolerance (the shared EarClipPolygon).
+//  - 2^58 (WindingClassifier.cpp): the exact integer winding test needs grid
+//    coordinates below it (products within 128 bits); beyond, every
+//    triangle goes through Clipper.
+//  - The Delaunay triangulation's own numbers (the 1e-5 jitter with its
+//    fixed seed, the exact predicates' error bounds) are at the top of
+//    Delaunay2D.cpp and in ExactPredicates.hpp.
 //
 // A Delaunay triangle whose interior no contour edge or point enters lies
 // wholly inside or wholly outside the region; Clipper would return it

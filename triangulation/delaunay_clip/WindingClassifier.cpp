@@ -1,6 +1,7 @@
 #include "triangulation/delaunay_clip/WindingClassifier.hpp"
 
-#include "triangulation/KelpTriangulationShared.hpp"
+#include "triangulation/kernel/FillRule.hpp"
+#include "triangulation/kernel/Geometry.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,7 +22,7 @@ int Sign(TWide value) { return (value > 0) - (value < 0); }
 
 // Sign of the turn a -> b -> c; positive counter-clockwise (y up).
 int Orientation(const IntPoint& a, const IntPoint& b, const IntPoint& c) {
-  return Sign(TWide(b.X - a.X) * (c.Y - a.Y) - TWide(b.Y - a.Y) * (c.X - a.X));
+  return Sign(Cross<TWide>(b.X - a.X, b.Y - a.Y, c.X - a.X, c.Y - a.Y));
 }
 
 struct TTriangle {
@@ -208,12 +209,7 @@ int TWindingClassifier::WindingAtCentroid(const IntPoint& a, const IntPoint& b, 
 }
 
 bool TWindingClassifier::Selects(int winding) const {
-  switch (fillRule_) {
-    case FillNonZero: return winding != 0;
-    case FillPositive: return winding > 0;
-    case FillNegative: return winding < 0;
-    default: return (winding & 1) != 0;
-  }
+  return IsFilled(fillRule_, winding, TOtherFillCodes::EvenOdd);
 }
 
 }  // namespace kelp::delaunay_clip

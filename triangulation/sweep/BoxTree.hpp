@@ -25,10 +25,6 @@ double Area(const TBox& b);
 // Touching boxes overlap; a NaN anywhere makes them not overlap.
 bool Overlaps(const TBox& a, const TBox& b);
 
-// Added to every leaf box on insertion so that records which only touch are
-// still reported by a query.
-inline constexpr double LeafMargin = 1e-4;
-
 struct TBoxTreeNode {
   TBox box;
   void* payload;

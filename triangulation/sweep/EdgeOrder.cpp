@@ -1,4 +1,4 @@
-#include "triangulation/sweep/SweepInternal.hpp"
+#include "triangulation/sweep/EdgeOrder.hpp"
 
 namespace kelp::sweep {
 namespace {

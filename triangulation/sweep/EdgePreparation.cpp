@@ -1,7 +1,9 @@
-// Point store, scanline set and the edge list, from the contours to a set of
-// edges that never cross and each span one band.
+// Scanline set and the edge list, from the contours to a set of edges that
+// never cross and each span one band.
+#include "triangulation/sweep/EdgePreparation.hpp"
+
+#include "triangulation/sweep/EdgeOrder.hpp"
 #include "triangulation/sweep/EdgeSequence.hpp"
-#include "triangulation/sweep/SweepInternal.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -10,24 +12,18 @@
 namespace kelp::sweep {
 namespace {
 
-// Rounds for hashing only; values beyond the 64-bit range (and NaN) all land
-// in one bucket, equality is decided by the coordinates themselves.
-std::uint64_t HashInteger(double v) {
-  if (!(std::fabs(v) < 9.2e18)) return 0;
-  return static_cast<std::uint64_t>(static_cast<std::int64_t>(std::nearbyint(v)));
-}
+// Heights ordered numerically; NaN sorts above everything so the order stays
+// strict and weak, and equal heights (0 and -0 too) are one scanline.
+struct THeightOrder {
+  bool operator()(double a, double b) const {
+    if (std::isnan(a)) return false;
+    return std::isnan(b) || a < b;
+  }
+};
 
+// Every link of an edge goes through here, so that a TEdgeOrder sees it.
 void LinkAfter(TTriangulatorState& state, TSweepEdge* anchor, TSweepEdge* e) {
-  e->prev = anchor;
-  e->next = anchor ? anchor->next : state.FirstEdge;
-  if (e->next)
-    e->next->prev = e;
-  else
-    state.LastEdge = e;
-  if (anchor)
-    anchor->next = e;
-  else
-    state.FirstEdge = e;
+  TEdgeList::LinkAfter(state.FirstEdge, state.LastEdge, anchor, e);
   if (state.EdgeOrder) state.EdgeOrder->Linked(e);
 }
 
@@ -35,17 +31,7 @@ void LinkBefore(TTriangulatorState& state, TSweepEdge* anchor, TSweepEdge* e) {
   LinkAfter(state, anchor->prev, e);
 }
 
-void UnlinkEdge(TTriangulatorState& state, TSweepEdge* e) {
-  if (e->prev)
-    e->prev->next = e->next;
-  else
-    state.FirstEdge = e->next;
-  if (e->next)
-    e->next->prev = e->prev;
-  else
-    state.LastEdge = e->prev;
-  e->prev = e->next = nullptr;
-}
+void UnlinkEdge(TTriangulatorState& state, TSweepEdge* e) { TEdgeList::Unlink(state.FirstEdge, state.LastEdge, e); }
 
 // Cuts e at P: e keeps its start and ends at P, the returned unlinked edge
 // runs on from P to e's old end, so both keep e's direction.
@@ -63,34 +49,16 @@ void DropRepeatedPoints(const TKelpTriangulationPolygon& contour, std::vector<TK
   if (kept.capacity() < contour.size()) kept.reserve(2 * contour.size());
   TKelpTriangulationPoint last = contour.back();
   for (const TKelpTriangulationPoint& p : contour) {
-    if (ApproxEqual(p.x, last.x) && ApproxEqual(p.y, last.y)) continue;
+    if (ApproxSamePlace(p, last, Tolerance)) continue;
     kept.push_back(p);
     last = p;
   }
 }
 
-struct TCrossing {
-  double x;
-  double y;
-};
-
-bool NearEndPoint(double x, double y, const TStorePoint& p) { return ApproxEqual(x, p.x) && ApproxEqual(y, p.y); }
-
 // Where q and r cross, unless they are parallel, miss each other or meet at
 // an end point (of either).
-std::optional<TCrossing> InteriorCrossing(const TSweepEdge& q, const TSweepEdge& r) {
-  const TStorePoint &a = *q.from, &b = *q.to, &c = *r.from, &d = *r.to;
-  const double den = (d.y - c.y) * (b.x - a.x) - (b.y - a.y) * (d.x - c.x);
-  if (NearZero(den)) return std::nullopt;
-  const double t = ((d.x - c.x) * (a.y - c.y) - (d.y - c.y) * (a.x - c.x)) / den;
-  if (!(0 <= t && t <= 1)) return std::nullopt;
-  const double u = ((b.x - a.x) * (a.y - c.y) - (b.y - a.y) * (a.x - c.x)) / den;
-  if (!(0 <= u && u <= 1)) return std::nullopt;
-  const double X = a.x * (1 - t) + t * b.x;
-  const double Y = a.y * (1 - t) + t * b.y;
-  if (NearEndPoint(X, Y, a) || NearEndPoint(X, Y, b) || NearEndPoint(X, Y, c) || NearEndPoint(X, Y, d))
-    return std::nullopt;
-  return TCrossing{X, Y};
+std::optional<TCrossingPoint> InteriorCrossing(const TSweepEdge& q, const TSweepEdge& r) {
+  return kelp::InteriorCrossing(*q.from, *q.to, *r.from, *r.to, Tolerance, TSegmentEnds::Closed, TPointAlong::Blend);
 }
 
 // One pass of SplitAtIntersections; the new edges come back as a chain
@@ -182,18 +150,12 @@ std::size_t EdgeCount(const TTriangulatorState& state) {
   return edges;
 }
 
-// More passes than a list of this many edges needs with exact arithmetic.
-std::size_t PassLimit(std::size_t edges) { return 2 * edges + 16; }
-
-// The plain walk's allowance in a re-sort: glyph outlines need up to about
-// that many steps per edge. Once it is spent, an edge walks back at most
-// WalkSteps steps one at a time before the walk goes on through a position
-// tree: a step costs one comparison, a tree search some dozens, building the
-// tree one node per placed edge.
-std::size_t PlainSteps(std::size_t edges) { return 64 * edges + 1024; }
-constexpr std::size_t WalkSteps = 32;
-
-// The insertion pass of a re-sort. Each edge walks back past the placed edges
+// The insertion pass of a re-sort. Glyph outlines need up to about
+// PlainSteps per edge of plain walk; once it is spent, an edge walks back at
+// most WalkSteps steps one at a time before the walk goes on through a
+// position tree: a step costs one comparison, a tree search some dozens,
+// building the tree one node per placed edge.
+// Each edge walks back past the placed edges
 // that compare greater. A walk beyond the allowance goes on through a
 // position tree of the placed edges, which jumps over the edges that compare
 // greater for sure; the tree is built on first need and from then on kept
@@ -261,22 +223,6 @@ class TInsertionPass {
 
 }  // namespace
 
-std::int32_t PointHash(double x, double y) {
-  const std::uint64_t h = (HashInteger(x) * 73856093u) ^ (HashInteger(y) * 19349663u);
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(h));
-}
-
-TStorePoint* GetPoint(TTriangulatorState& state, double x, double y) {
-  const std::int32_t h = PointHash(x, y);
-  if (TStorePoint* found = state.Points.Find(x, y, h)) return found;
-  TStorePoint* p = state.Arena.ArenaAlloc<TStorePoint>();
-  p->hash = h;
-  p->x = x;
-  p->y = y;
-  state.Points.Add(p);
-  return p;
-}
-
 void AddScanline(TTriangulatorState& state, double y) { state.Scanlines.AddScanline(y); }
 
 const std::vector<double>& TScanlineSet::Heights() {
@@ -341,14 +287,7 @@ void SortEdges(TTriangulatorState& state) {
     TSweepEdge* tail = nullptr;
     list = nullptr;
     std::size_t merges = 0;
-    auto take = [&](TSweepEdge* e) {
-      e->prev = tail;
-      if (tail)
-        tail->next = e;
-      else
-        list = e;
-      tail = e;
-    };
+    auto take = [&](TSweepEdge* e) { TEdgeList::Append(list, tail, e); };
     while (p) {
       ++merges;
       TSweepEdge* q = p;
@@ -436,7 +375,7 @@ void SplitAtIntersections(TTriangulatorState& state) {
   // list after the first.
   const std::size_t edges = EdgeCount(state);
   const std::size_t passLimit = PassLimit(edges);
-  std::size_t splitsLeft = edges * edges + 16;
+  std::size_t splitsLeft = SplitLimit(edges);
   std::size_t plainStepsLeft = 0;
   for (std::size_t pass = 0; pass < passLimit; ++pass) {
     TSweepEdge* chain = SplitCrossingsOnce(state, splitsLeft);

@@ -12,7 +12,7 @@
 // compared in O(log n).
 #pragma once
 
-#include "triangulation/sweep/SweepInternal.hpp"
+#include "triangulation/sweep/SweepState.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,10 @@
 // by the union (Greiner-Hormann) with each neighbour that touches it along
 // an edge. A union is kept only when it is one polygon without crossings;
 // T-junctions, holes between the two and crossings leave them apart.
-#include "triangulation/sweep/SweepInternal.hpp"
+#include "triangulation/sweep/Fusing.hpp"
+
+#include "triangulation/sweep/RingPolygon.hpp"
+#include "triangulation/sweep/SlabSweep.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,13 +15,7 @@
 namespace kelp::sweep {
 namespace {
 
-// Relative difference allowed between a union's area and its parts' areas:
-// crossing points are rounded, nothing else changes the outlines.
-constexpr double UnionAreaTolerance = 1e-9;
-
-bool Near(const TRingVertex& a, const TRingVertex& b) { return SamePosition(a, b); }
-
-bool NearPoint(double x, double y, const TRingVertex& v) { return ApproxEqual(x, v.x) && ApproxEqual(y, v.y); }
+bool Near(const TRingVertex& a, const TRingVertex& b) { return ApproxSamePlace(a, b, Tolerance); }
 
 // The first vertex after v that is not an intersection vertex (v itself
 // when there is no other).
@@ -43,10 +40,7 @@ void MarkShared(TRingVertex* a, TRingVertex* b) {
 void InsertByAlpha(TRingPolygon& ring, TRingVertex* from, TRingVertex* to, TRingVertex* v) {
   TRingVertex* at = from;
   while (at != to && at->alpha < v->alpha) at = at->next;
-  v->prev = at->prev;
-  v->next = at;
-  at->prev->next = v;
-  at->prev = v;
+  TRing::LinkBefore(at, v);
   ++ring.count;
 }
 
@@ -73,12 +67,12 @@ TRingBox BoxOf(const TRingPolygon& ring) {
 }
 
 // Whether some edge of the ring comes near the box: Touches needs a corner of
-// one outline within 1e-6 of the other, so a ring with no edge near the other
-// ring's box cannot touch it. The margin is generous for rounding, so the
-// test only skips work and never changes an answer.
+// one outline within TouchReach of the other, so a ring with no edge near the
+// other ring's box cannot touch it. The margin is generous for rounding, so
+// the test only skips work and never changes an answer.
 TRingBox Widened(const TRingBox& box) {
   const double size = Max(Max(std::fabs(box.minx), std::fabs(box.maxx)), Max(std::fabs(box.miny), std::fabs(box.maxy)));
-  const double reach = 1e-5 + 1e-9 * size;
+  const double reach = RingBoxReachAbsolute + RingBoxReachRelative * size;
   return {box.minx - reach, box.miny - reach, box.maxx + reach, box.maxy + reach};
 }
 
@@ -123,12 +117,11 @@ TEdgeMeeting MeetEdges(TTriangulatorState& state, TRingPolygon& A, TRingPolygon&
   const bool insideA = 0 < tA && tA < 1 && !atEndA;
   const bool insideB = 0 < tB && tB < 1 && !atEndB;
   if (insideA && insideB) {
-    const double X = e->x * (1 - tA) + e2->x * tA;
-    const double Y = e->y * (1 - tA) + e2->y * tA;
-    if (NearPoint(X, Y, *e) || NearPoint(X, Y, *e2) || NearPoint(X, Y, *f) || NearPoint(X, Y, *f2))
-      return TEdgeMeeting::None;
-    TRingVertex* U = NewIntersectionVertex(state, X, Y, tA);
-    TRingVertex* V = NewIntersectionVertex(state, X, Y, tB);
+    const TCrossingPoint X{e->x * (1 - tA) + e2->x * tA, e->y * (1 - tA) + e2->y * tA};
+    for (const TRingVertex* end : {e, e2, f, f2})
+      if (ApproxSamePlace(X, *end, Tolerance)) return TEdgeMeeting::None;
+    TRingVertex* U = NewIntersectionVertex(state, X.x, X.y, tA);
+    TRingVertex* V = NewIntersectionVertex(state, X.x, X.y, tB);
     U->neighbour = V;
     V->neighbour = U;
     InsertByAlpha(A, e, e2, U);
@@ -207,29 +200,22 @@ TRingPolygon* TraceOutline(TTriangulatorState& state, TRingVertex* v, std::int32
 double Dot(double ax, double ay, double bx, double by) { return ax * bx + ay * by; }
 
 // Cheap rejections that never change an answer: segments whose boxes are
-// apart cannot cross, and a point farther than 1e-6 from a segment's box is
-// not NearZero from it.
+// apart cannot cross, and a point farther than TouchReach from a segment's
+// box is not NearZero from it.
 bool BoxesApart(const TRingVertex& a, const TRingVertex& b, const TRingVertex& c, const TRingVertex& d) {
   return Max(a.x, b.x) < Min(c.x, d.x) || Max(c.x, d.x) < Min(a.x, b.x) || Max(a.y, b.y) < Min(c.y, d.y) ||
          Max(c.y, d.y) < Min(a.y, b.y);
 }
 
 bool FarFromSegmentBox(const TRingVertex& p, const TRingVertex& a, const TRingVertex& b) {
-  constexpr double reach = 1e-6;
-  return p.x < Min(a.x, b.x) - reach || p.x > Max(a.x, b.x) + reach || p.y < Min(a.y, b.y) - reach ||
-         p.y > Max(a.y, b.y) + reach;
+  return p.x < Min(a.x, b.x) - TouchReach || p.x > Max(a.x, b.x) + TouchReach || p.y < Min(a.y, b.y) - TouchReach ||
+         p.y > Max(a.y, b.y) + TouchReach;
 }
 
 // Whether q->q2 and p->p2 cross at a point inside both, away from all four ends.
 bool EdgesCross(const TRingVertex& q, const TRingVertex& q2, const TRingVertex& p, const TRingVertex& p2) {
   if (BoxesApart(q, q2, p, p2)) return false;
-  const double den = (p2.y - p.y) * (q2.x - q.x) - (q2.y - q.y) * (p2.x - p.x);
-  if (NearZero(den)) return false;
-  const double t = ((p2.x - p.x) * (q.y - p.y) - (p2.y - p.y) * (q.x - p.x)) / den;
-  const double u = ((q2.x - q.x) * (q.y - p.y) - (q2.y - q.y) * (q.x - p.x)) / den;
-  if (!(0 < t && t < 1 && 0 < u && u < 1)) return false;
-  const double X = q.x + t * (q2.x - q.x), Y = q.y + t * (q2.y - q.y);
-  return !NearPoint(X, Y, q) && !NearPoint(X, Y, q2) && !NearPoint(X, Y, p) && !NearPoint(X, Y, p2);
+  return InteriorCrossing(q, q2, p, p2, Tolerance, TSegmentEnds::Open, TPointAlong::Step).has_value();
 }
 
 struct TEdgeSpan {
@@ -249,10 +235,9 @@ bool AnyOriginalEdge(const TRingPolygon& ring, TVisit&& visit) {
   return false;
 }
 
-double TwiceArea(const TRingPolygon& ring) {
+double RingTwiceArea(const TRingPolygon& ring) {
   double twiceArea = 0;
-  const TRingVertex* v = ring.first;
-  for (std::int32_t k = 0; k < ring.count; ++k, v = v->next) twiceArea += v->x * v->next->y - v->y * v->next->x;
+  for (const TRingVertex& v : VerticesOf(ring)) twiceArea += ShoelaceTerm(v, *v.next);
   return twiceArea;
 }
 
@@ -267,7 +252,7 @@ bool HasNoArea(const TRingPolygon& ring) {
     miny = Min(miny, v->y), maxy = Max(maxy, v->y);
   }
   const double w = maxx - minx, h = maxy - miny;
-  return !(std::fabs(TwiceArea(ring)) > Tolerance * (w * w + h * h));
+  return !(std::fabs(RingTwiceArea(ring)) > Tolerance * (w * w + h * h));
 }
 
 // Whether the outline turns straight back somewhere. Where the two outlines
@@ -278,19 +263,12 @@ bool DoublesBack(const TRingPolygon& ring) {
   const TRingVertex* v = ring.first;
   for (std::int32_t k = 0; k < ring.count; ++k, v = v->next) {
     const TRingVertex* before = v->prev;
-    for (std::int32_t j = 0; j < ring.count && before != v && SamePosition(*before, *v); ++j) before = before->prev;
+    for (std::int32_t j = 0; j < ring.count && before != v && Near(*before, *v); ++j) before = before->prev;
     const TRingVertex* after = v->next;
-    for (std::int32_t j = 0; j < ring.count && after != v && SamePosition(*after, *v); ++j) after = after->next;
+    for (std::int32_t j = 0; j < ring.count && after != v && Near(*after, *v); ++j) after = after->next;
     if (SameDirection(*v, *before, *v, *after)) return true;
   }
   return false;
-}
-
-bool AllFinite(const TRingPolygon& ring) {
-  const TRingVertex* v = ring.first;
-  for (std::int32_t k = 0; k < ring.count; ++k, v = v->next)
-    if (!std::isfinite(v->x) || !std::isfinite(v->y)) return false;
-  return true;
 }
 
 // How far above x another x can lie and still be ApproxEqual to it: never
@@ -301,11 +279,11 @@ double ApproxReach(double x) { return 2 * Tolerance * Max(1, std::fabs(x)); }
 // Outlines that meet along shared edges, or have no area at all, can lead
 // the entry marking astray and give an outline that drops or invents area.
 bool KeepsBothAreas(const TRingPolygon& fused, const TRingPolygon& A, const TRingPolygon& B) {
-  const double parts = std::fabs(TwiceArea(A)) + std::fabs(TwiceArea(B));
-  return std::fabs(std::fabs(TwiceArea(fused)) - parts) <= UnionAreaTolerance * parts;
+  const double parts = std::fabs(RingTwiceArea(A)) + std::fabs(RingTwiceArea(B));
+  return std::fabs(std::fabs(RingTwiceArea(fused)) - parts) <= KeptAreaTolerance * parts;
 }
 
-// Whether some two of the corners are at the same position (SamePosition).
+// Whether some two of the corners are at the same position (Near).
 // In x order they fall into runs whose neighbours lie within reach of each
 // other, and such a pair shares a run; within a run a scan in y order stops
 // at the first corner out of reach. So only corners close in both x and y
@@ -324,9 +302,28 @@ bool AnyTwoAtOnePosition(std::vector<const TRingVertex*>& corners) {
     for (auto a = run; a != runEnd; ++a)
       for (auto b = a + 1; b != runEnd && (*b)->y - (*a)->y <= ApproxReach(Max(std::fabs((*a)->y), std::fabs((*b)->y)));
            ++b)
-        if (SamePosition(**a, **b)) return true;
+        if (Near(**a, **b)) return true;
   }
   return false;
+}
+
+// A copy of the ring in fresh vertices.
+TRingPolygon* CopyRing(TTriangulatorState& state, const TRingPolygon& polygon) {
+  TRingPolygon* copy = NewRingPolygon(state);
+  const TRingVertex* v = polygon.first;
+  for (std::int32_t k = 0; k < polygon.count; ++k, v = v->next) AppendVertex(*copy, NewRingVertex(state, v->x, v->y));
+  return copy;
+}
+
+// Drops the vertices that repeat their successor (never the first).
+void RemoveDuplicateVertices(TTriangulatorState& state, TRingPolygon& polygon) {
+  TRingVertex* first = polygon.first;
+  if (!first) return;
+  for (TRingVertex* q = first->next; q != first;) {
+    TRingVertex* s = q->next;
+    if (q != s && Near(*s, *q)) RemoveRingVertex(state, polygon, q);
+    q = s;
+  }
 }
 
 }  // namespace
@@ -338,29 +335,12 @@ bool TouchesItself(const TRingPolygon& ring) {
   std::vector<const TRingVertex*> corners;  // the last vertex of every run of repeats
   const TRingVertex* v = ring.first;
   for (std::int32_t k = 0; k < ring.count; ++k, v = v->next)
-    if (!SamePosition(*v, *v->next)) corners.push_back(v);
-  if (AllFinite(ring)) return AnyTwoAtOnePosition(corners);
+    if (!Near(*v, *v->next)) corners.push_back(v);
+  if (AllFinite(VerticesOf(ring))) return AnyTwoAtOnePosition(corners);
   for (std::size_t i = 0; i < corners.size(); ++i)
     for (std::size_t j = i + 1; j < corners.size(); ++j)
-      if (SamePosition(*corners[i], *corners[j])) return true;
+      if (Near(*corners[i], *corners[j])) return true;
   return false;
-}
-
-TRingPolygon* CopyRing(TTriangulatorState& state, const TRingPolygon& polygon) {
-  TRingPolygon* copy = NewRingPolygon(state);
-  const TRingVertex* v = polygon.first;
-  for (std::int32_t k = 0; k < polygon.count; ++k, v = v->next) AppendVertex(*copy, NewRingVertex(state, v->x, v->y));
-  return copy;
-}
-
-void RemoveDuplicateVertices(TTriangulatorState& state, TRingPolygon& polygon) {
-  TRingVertex* first = polygon.first;
-  if (!first) return;
-  for (TRingVertex* q = first->next; q != first;) {
-    TRingVertex* s = q->next;
-    if (q != s && SamePosition(*s, *q)) RemoveRingVertex(state, polygon, q);
-    q = s;
-  }
 }
 
 double PointSegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
@@ -416,7 +396,7 @@ bool CrossesProperly(const TRingPolygon& A, const TRingPolygon& B) {
 }
 
 bool CrossesItself(const TRingPolygon& ring) {
-  if (!AllFinite(ring)) return CrossesProperly(ring, ring);
+  if (!AllFinite(VerticesOf(ring))) return CrossesProperly(ring, ring);
   std::vector<TEdgeSpan> edges;
   AnyOriginalEdge(ring, [&](const TRingVertex& q, const TRingVertex& q2) {
     edges.push_back({&q, &q2, Min(q.x, q2.x), Max(q.x, q2.x), Min(q.y, q2.y), Max(q.y, q2.y)});
@@ -560,11 +540,11 @@ TFuseOutcome FuseWith(TTriangulatorState& state, TGrowingPolygon& growing, TRing
 }
 
 // What one fusing call keeps from polygon to polygon: what it has learnt
-// about the trapezoid of each leaf of the quad tree (leaves keep their
+// about the trapezoid of each leaf of the trapezoid tree (leaves keep their
 // indices, the tree only loses leaves while fusing), and the work spent.
 enum class TKnown : std::uint8_t { Nothing, Apart, WithoutArea };
 
-struct TApartQuad {
+struct TApartTrapezoid {
   std::int32_t leaf;
   TRingBox box;
 };
@@ -572,7 +552,7 @@ struct TApartQuad {
 struct TFusing {
   TBoxTree& tree;
   std::vector<TKnown> known;  // slivers without area are asked only once
-  std::vector<TApartQuad> apart;
+  std::vector<TApartTrapezoid> apart;
   std::size_t budget;
   std::size_t spent = 0;
 };
@@ -583,7 +563,7 @@ struct TFusing {
 // this, every query after a union walks the whole polygon once for each
 // candidate in the ever larger query box.
 void ForgetApartNear(TFusing& fusing, const TRingPolygon& absorbed) {
-  std::erase_if(fusing.apart, [&](const TApartQuad& q) {
+  std::erase_if(fusing.apart, [&](const TApartTrapezoid& q) {
     if (!AnyEdgeNearBox(absorbed, q.box)) return false;
     fusing.known[static_cast<std::size_t>(q.leaf)] = TKnown::Nothing;
     return true;
@@ -593,12 +573,10 @@ void ForgetApartNear(TFusing& fusing, const TRingPolygon& absorbed) {
 // Fusing only saves triangles, and every neighbour asked costs a pass over
 // the whole growing polygon. On inputs with very many crossings a few dozen
 // points make tens of thousands of slivers around polygons of thousands of
-// vertices, and the passes grow with the cube of the input. Past this budget,
+// vertices, and the passes grow with the cube of the input. Past FuseBudget,
 // in vertices of the growing polygon per neighbour asked, the trapezoids left
 // stay as they are. It grows with the input's points, not with the
-// trapezoids that crossings multiply: the glyphs of the fonts tried spend at
-// most about 840 per point and 3.1 million in all.
-std::size_t FuseBudget(std::size_t inputPoints) { return 1'000'000 + 2'000 * inputPoints; }
+// trapezoids that crossings multiply.
 
 // Asks the trapezoid of a leaf to join the polygon and notes what was learnt.
 TFuseOutcome AskToJoin(TTriangulatorState& state, TFusing& fusing, TGrowingPolygon& growing, std::int32_t leaf) {
@@ -615,7 +593,7 @@ TFuseOutcome AskToJoin(TTriangulatorState& state, TFusing& fusing, TGrowingPolyg
   return outcome;
 }
 
-// Grows one polygon from the seed by every neighbour the quad tree offers
+// Grows one polygon from the seed by every neighbour the trapezoid tree offers
 // that it can take, asking afresh after each union.
 TRingPolygon* GrowFromSeed(TTriangulatorState& state, TFusing& fusing, TQuad* seed) {
   TBox reach{seed->minx, seed->miny, seed->maxx, seed->maxy};
@@ -623,7 +601,7 @@ TRingPolygon* GrowFromSeed(TTriangulatorState& state, TFusing& fusing, TQuad* se
   seed->ring = nullptr;
   TreeRemove(fusing.tree, seed->proxy);
   FreeQuad(state, seed);
-  for (const TApartQuad& q : fusing.apart) fusing.known[static_cast<std::size_t>(q.leaf)] = TKnown::Nothing;
+  for (const TApartTrapezoid& q : fusing.apart) fusing.known[static_cast<std::size_t>(q.leaf)] = TKnown::Nothing;
   fusing.apart.clear();
   while (fusing.spent <= fusing.budget) {
     TQuad* absorbed = nullptr;
@@ -656,14 +634,14 @@ bool TryFuse(TTriangulatorState& state, TRingPolygon*& current, TRingPolygon& ot
 
 TRingPolygonList* FuseQuads(TTriangulatorState& state, std::size_t inputPoints) {
   TRingPolygonList* result = NewRingPolygonList(state);
-  for (TQuad* q = state.FirstQuad; q; q = q->next) {
+  for (TQuad* q = state.FirstTrapezoid; q; q = q->next) {
     q->ring = NewRingPolygon(state);
     for (const TStorePoint* corner : {q->P0, q->P1, q->P2, q->P3})
       AppendVertex(*q->ring, NewRingVertex(state, corner->x, corner->y));
   }
-  TBoxTree& tree = *state.QuadTree;
+  TBoxTree& tree = *state.TrapezoidTree;
   TFusing fusing{tree, std::vector<TKnown>(tree.nodes.size(), TKnown::Nothing), {}, FuseBudget(inputPoints)};
-  while (TQuad* seed = state.FirstQuad) AppendPolygon(*result, GrowFromSeed(state, fusing, seed));
+  while (TQuad* seed = state.FirstTrapezoid) AppendPolygon(*result, GrowFromSeed(state, fusing, seed));
   return result;
 }
 

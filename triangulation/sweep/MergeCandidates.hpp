@@ -11,7 +11,7 @@
 // tolerance of ApproxEqual are twins and match each other.
 #pragma once
 
-#include "triangulation/sweep/SweepInternal.hpp"
+#include "triangulation/sweep/SweepState.hpp"
 
 #include <algorithm>
 #include <array>

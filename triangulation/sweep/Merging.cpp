@@ -1,7 +1,9 @@
 // Joins trapezoids that continue each other straight across a whole side,
 // and triangle pairs whose union is a triangle.
+#include "triangulation/sweep/Merging.hpp"
+
 #include "triangulation/sweep/MergeCandidates.hpp"
-#include "triangulation/sweep/SweepInternal.hpp"
+#include "triangulation/sweep/SlabSweep.hpp"
 
 #include <algorithm>
 #include <array>
@@ -16,18 +18,16 @@ namespace {
 constexpr std::int32_t NextCorner[3] = {1, 2, 0};
 constexpr std::int32_t ThirdCorner[3][3] = {{-1, 2, 1}, {2, -1, 0}, {1, 0, -1}};
 
-bool Same(const TStorePoint* p, const TStorePoint* q) { return SamePoint(*p, *q); }
-
 bool Straight(const TStorePoint* p, const TStorePoint* q, const TStorePoint* r, const TStorePoint* s) {
   return SameDirection(*p, *q, *r, *s);
 }
 
 // Everything the two merge walks differ in.
-struct TQuadRecords {
+struct TTrapezoidRecords {
   using TRecord = TQuad;
   static constexpr std::size_t Corners = 4;
-  static TRecord* First(TTriangulatorState& s) { return s.FirstQuad; }
-  static TBoxTree& Tree(TTriangulatorState& s) { return *s.QuadTree; }
+  static TRecord* First(TTriangulatorState& s) { return s.FirstTrapezoid; }
+  static TBoxTree& Tree(TTriangulatorState& s) { return *s.TrapezoidTree; }
   static std::array<const TStorePoint*, 4> CornersOf(const TRecord& r) { return {r.P0, r.P1, r.P2, r.P3}; }
   static bool TryMerge(TRecord& a, const TRecord& b) { return TryMergeQuads(a, b); }
   static void Free(TTriangulatorState& s, TRecord* r) { FreeQuad(s, r); }
@@ -126,7 +126,7 @@ void AbsorbNeighbours(TTriangulatorState& state, typename TRecords::TRecord& A, 
     TRecords::Free(state, absorbed);
     TRecords::UpdateBounds(A);
     TreeDetach(tree, A.proxy);
-    tree.nodes[A.proxy].box = {A.minx - 1, A.miny - 1, A.maxx + 1, A.maxy + 1};
+    tree.nodes[A.proxy].box = GrownBounds(A);
     TreeAttach(tree, A.proxy);
   }
 }
@@ -169,10 +169,6 @@ bool NoteContact(const TStorePoint* const a[3], const TStorePoint* const b[3], c
   return true;
 }
 
-double TwiceArea(const TStorePoint* a, const TStorePoint* b, const TStorePoint* c) {
-  return (b->x - a->x) * (c->y - a->y) - (b->y - a->y) * (c->x - a->x);
-}
-
 // Twice the area of a triangle, and the size below which that area is
 // rounding noise of its corners.
 struct TTriangleSize {
@@ -183,36 +179,40 @@ struct TTriangleSize {
 TTriangleSize SizeOf(const TStorePoint* const c[3]) {
   const double w = Max(Max(c[0]->x, c[1]->x), c[2]->x) - Min(Min(c[0]->x, c[1]->x), c[2]->x);
   const double h = Max(Max(c[0]->y, c[1]->y), c[2]->y) - Min(Min(c[0]->y, c[1]->y), c[2]->y);
-  return {std::fabs(TwiceArea(c[0], c[1], c[2])), Tolerance * (w * w + h * h)};
+  return {std::fabs(TwiceArea(*c[0], *c[1], *c[2])), Tolerance * (w * w + h * h)};
 }
 
 // Corners are matched approximately, so a sliver between two store points a
 // unit in the last place apart can pass the corner tests with a triangle it
-// does not continue. A fusion must leave the two areas together, and
+// does not continue. A merge must leave the two areas together, and
 // triangles without area (slivers, repeated corners) never take part.
-bool FusionKeepsArea(const TStorePoint* const a[3], const TStorePoint* const b[3], const TStorePoint* const fused[3]) {
-  const TTriangleSize sa = SizeOf(a), sb = SizeOf(b), sf = SizeOf(fused);
+bool MergeKeepsArea(const TStorePoint* const a[3], const TStorePoint* const b[3], const TStorePoint* const merged[3]) {
+  const TTriangleSize sa = SizeOf(a), sb = SizeOf(b), sf = SizeOf(merged);
   if (!(sa.twiceArea > sa.noise) || !(sb.twiceArea > sb.noise)) return false;
   const double parts = sa.twiceArea + sb.twiceArea;
-  return std::fabs(sf.twiceArea - parts) <= 1e-9 * parts;
+  return std::fabs(sf.twiceArea - parts) <= KeptAreaTolerance * parts;
 }
 
 }  // namespace
 
 bool TryMergeQuads(TQuad& A, const TQuad& B) {
-  if (Same(A.P3, B.P0) && Same(A.P2, B.P1) && Straight(A.P0, A.P3, B.P0, B.P3) && Straight(A.P1, A.P2, B.P1, B.P2)) {
+  if (SamePoint(*A.P3, *B.P0) && SamePoint(*A.P2, *B.P1) && Straight(A.P0, A.P3, B.P0, B.P3) &&
+      Straight(A.P1, A.P2, B.P1, B.P2)) {
     A.P3 = B.P3, A.P2 = B.P2;
     return true;
   }
-  if (Same(A.P0, B.P3) && Same(A.P1, B.P2) && Straight(A.P3, A.P0, B.P3, B.P0) && Straight(A.P2, A.P1, B.P2, B.P1)) {
+  if (SamePoint(*A.P0, *B.P3) && SamePoint(*A.P1, *B.P2) && Straight(A.P3, A.P0, B.P3, B.P0) &&
+      Straight(A.P2, A.P1, B.P2, B.P1)) {
     A.P0 = B.P0, A.P1 = B.P1;
     return true;
   }
-  if (Same(A.P1, B.P0) && Same(A.P2, B.P3) && Straight(A.P0, A.P1, B.P0, B.P1) && Straight(A.P3, A.P2, B.P3, B.P2)) {
+  if (SamePoint(*A.P1, *B.P0) && SamePoint(*A.P2, *B.P3) && Straight(A.P0, A.P1, B.P0, B.P1) &&
+      Straight(A.P3, A.P2, B.P3, B.P2)) {
     A.P1 = B.P1, A.P2 = B.P2;
     return true;
   }
-  if (Same(A.P0, B.P1) && Same(A.P3, B.P2) && Straight(A.P1, A.P0, B.P1, B.P0) && Straight(A.P2, A.P3, B.P2, B.P3)) {
+  if (SamePoint(*A.P0, *B.P1) && SamePoint(*A.P3, *B.P2) && Straight(A.P1, A.P0, B.P1, B.P0) &&
+      Straight(A.P2, A.P3, B.P2, B.P3)) {
     A.P0 = B.P0, A.P3 = B.P3;
     return true;
   }
@@ -226,7 +226,7 @@ bool TryMergeTriangles(TTriangleNode& A, const TTriangleNode& B) {
   TCornerMatch same{};
   bool anyShared = false;
   for (std::int32_t i = 0; i < 3; ++i)
-    for (std::int32_t j = 0; j < 3; ++j) anyShared |= same[i][j] = Same(a[i], b[j]);
+    for (std::int32_t j = 0; j < 3; ++j) anyShared |= same[i][j] = SamePoint(*a[i], *b[j]);
   if (!anyShared) return false;  // no shared edge possible
   TTriangleContact contact;
   for (std::int32_t i = 0; i < 3; ++i)
@@ -244,22 +244,20 @@ bool TryMergeTriangles(TTriangleNode& A, const TTriangleNode& B) {
     return false;
   if (k < 0) return false;
   TStorePoint* corners[3] = {B.P0, B.P1, B.P2};
-  const TStorePoint* fused[3] = {A.P0, A.P1, A.P2};
-  fused[contact.c1] = corners[k];
-  if (!FusionKeepsArea(a, b, fused)) return false;
+  const TStorePoint* merged[3] = {A.P0, A.P1, A.P2};
+  merged[contact.c1] = corners[k];
+  if (!MergeKeepsArea(a, b, merged)) return false;
   TStorePoint** target = contact.c1 == 0 ? &A.P0 : (contact.c1 == 1 ? &A.P1 : &A.P2);
   *target = corners[k];
   return true;
 }
 
-// Past this many refusals by the plain box query a neighbourhood is crowded
-// with slivers.
-constexpr std::size_t PlainQueryLimit = 32;
-
+// Past PlainQueryLimit refusals by the plain box query a neighbourhood is
+// crowded with slivers.
 void MergeQuads(TTriangulatorState& state) { MergeQuads(state, PlainQueryLimit); }
 
 void MergeQuads(TTriangulatorState& state, std::size_t plainQueryLimit) {
-  MergeRecords<TQuadRecords>(state, plainQueryLimit);
+  MergeRecords<TTrapezoidRecords>(state, plainQueryLimit);
 }
 
 void MergeTriangleNodes(TTriangulatorState& state) { MergeTriangleNodes(state, PlainQueryLimit); }

@@ -1,13 +1,13 @@
 // Ring polygons (circular vertex lists in the arena) and their
 // triangulation: one triangle, a fan for convex rings, else ear clipping.
-#include "triangulation/sweep/SweepInternal.hpp"
+#include "triangulation/sweep/RingPolygon.hpp"
+
+#include "triangulation/sweep/SlabSweep.hpp"
 
 #include <vector>
 
 namespace kelp::sweep {
 namespace {
-
-double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
 // A turn within NearZero counts as straight, like an exact zero: two store
 // points of one position (a crossing and a scanline cut that round a unit
@@ -19,7 +19,7 @@ bool IsConvexRing(const TRingPolygon& polygon) {
   for (std::int32_t k = 0; k < polygon.count; ++k, v = v->next) {
     const TRingVertex* w = v->next;
     const TRingVertex* u = w->next;
-    const double turn = Cross(u->x - w->x, u->y - w->y, v->x - w->x, v->y - w->y);
+    const double turn = TwiceArea(*w, *u, *v);
     const bool negative = turn < 0 && !NearZero(turn);
     if (k == 0)
       reference = negative;
@@ -48,20 +48,10 @@ void EarClipRing(TTriangulatorState& state, const TRingPolygon& polygon) {
 }
 
 // Whether the edges a->b and c->d cross away from their end points
-// (parallel and collinear edges never do).
+// (parallel and collinear edges never do), as the edge preparation decides it.
 bool EdgesCrossInside(const TKelpTriangulationPoint& a, const TKelpTriangulationPoint& b,
                       const TKelpTriangulationPoint& c, const TKelpTriangulationPoint& d) {
-  const double den = (d.y - c.y) * (b.x - a.x) - (d.x - c.x) * (b.y - a.y);
-  if (NearZero(den)) return false;
-  const double t = ((d.x - c.x) * (a.y - c.y) - (d.y - c.y) * (a.x - c.x)) / den;
-  if (!(0 <= t && t <= 1)) return false;
-  const double u = ((b.x - a.x) * (a.y - c.y) - (b.y - a.y) * (a.x - c.x)) / den;
-  if (!(0 <= u && u <= 1)) return false;
-  const double X = a.x * (1 - t) + t * b.x;
-  const double Y = a.y * (1 - t) + t * b.y;
-  for (const TKelpTriangulationPoint* end : {&a, &b, &c, &d})
-    if (ApproxEqual(X, end->x) && ApproxEqual(Y, end->y)) return false;
-  return true;
+  return InteriorCrossing(a, b, c, d, Tolerance, TSegmentEnds::Closed, TPointAlong::Blend).has_value();
 }
 
 }  // namespace
@@ -77,22 +67,13 @@ TRingVertex* NewRingVertex(TTriangulatorState& state, double x, double y) {
 }
 
 void AppendVertex(TRingPolygon& polygon, TRingVertex* v) {
-  if (!polygon.first) {
-    polygon.first = v->prev = v->next = v;
-  } else {
-    TRingVertex* last = polygon.first->prev;
-    last->next = v;
-    v->prev = last;
-    v->next = polygon.first;
-    polygon.first->prev = v;
-  }
+  TRing::Append(polygon.first, v);
   ++polygon.count;
 }
 
 void RemoveRingVertex(TTriangulatorState& state, TRingPolygon& polygon, TRingVertex* q) {
   --polygon.count;
-  q->next->prev = q->prev;
-  q->prev->next = q->next;
+  TRing::Unlink(q);
   state.Arena.ArenaFree(q);
 }
 
@@ -109,13 +90,7 @@ void FreeRingPolygon(TTriangulatorState& state, TRingPolygon* polygon) {
 TRingPolygonList* NewRingPolygonList(TTriangulatorState& state) { return state.Arena.ArenaAlloc<TRingPolygonList>(); }
 
 void AppendPolygon(TRingPolygonList& list, TRingPolygon* polygon) {
-  polygon->prev = list.last;
-  polygon->next = nullptr;
-  if (list.last)
-    list.last->next = polygon;
-  else
-    list.first = polygon;
-  list.last = polygon;
+  TPolygonList::Append(list.first, list.last, polygon);
   ++list.count;
 }
 
@@ -134,7 +109,7 @@ bool IsSimpleContour(const TKelpTriangulationPolygon& contour) {
   for (std::size_t k = 0; k < n; ++k) {
     const TKelpTriangulationPoint& p = contour[k];
     const TKelpTriangulationPoint& before = contour[(k + n - 1) % n];
-    if (ApproxEqual(p.x, before.x) && ApproxEqual(p.y, before.y)) return false;
+    if (ApproxSamePlace(p, before, Tolerance)) return false;
   }
   // The closing edge against E(0) .. E(n-2), then E(k) against E(k+1) .. E(n-2).
   const TKelpTriangulationPoint& last = contour[n - 1];
@@ -152,7 +127,7 @@ void SimplifyRing(TTriangulatorState& state, TRingPolygon& polygon) {
   for (TRingVertex* q = first->next; q != first;) {
     TRingVertex* r = q->prev;
     TRingVertex* s = q->next;
-    const bool repeated = q != s && SamePosition(*s, *q);
+    const bool repeated = q != s && ApproxSamePlace(*s, *q, Tolerance);
     const bool straight = q != r && r != s && SameDirection(*r, *q, *q, *s);
     if (repeated || straight) RemoveRingVertex(state, polygon, q);
     q = s;

@@ -1,47 +1,11 @@
 // Bands between consecutive scanlines become trapezoids; trapezoids become
 // triangles; every triangle leaves through PutTriangle.
-#include "triangulation/sweep/SweepInternal.hpp"
+#include "triangulation/sweep/SlabSweep.hpp"
+
+#include "triangulation/kernel/FillRule.hpp"
 
 namespace kelp::sweep {
 namespace {
-
-// The record lists (trapezoids, triangle nodes) are twins; one pair of link
-// helpers serves both.
-template <class TRecord>
-void AppendRecord(TRecord*& first, TRecord*& last, TRecord* r) {
-  r->prev = last;
-  r->next = nullptr;
-  if (last)
-    last->next = r;
-  else
-    first = r;
-  last = r;
-}
-
-template <class TRecord>
-void UnlinkRecord(TRecord*& first, TRecord*& last, TRecord* r) {
-  if (r->prev)
-    r->prev->next = r->next;
-  else
-    first = r->next;
-  if (r->next)
-    r->next->prev = r->prev;
-  else
-    last = r->prev;
-}
-
-// Box of a record's bounds grown by 1 on every side: the neighbours that may
-// merge with it then overlap it in the tree.
-template <class TRecord>
-TBox GrownBounds(const TRecord& r) {
-  return {r.minx - 1, r.miny - 1, r.maxx + 1, r.maxy + 1};
-}
-
-// Twice the signed area of p, q, r (positive counter-clockwise).
-double TwiceArea(const TStorePoint& p, const TStorePoint& q, const TStorePoint& r) {
-  auto C = [](const TStorePoint& a, const TStorePoint& b) { return a.x * b.y - a.y * b.x; };
-  return C(p, q) + C(q, r) + C(r, p);
-}
 
 // Lower and upper end of an edge (from first unless it runs downwards).
 void EdgeEnds(const TSweepEdge& e, TStorePoint*& lower, TStorePoint*& upper) {
@@ -54,24 +18,46 @@ void EdgeEnds(const TSweepEdge& e, TStorePoint*& lower, TStorePoint*& upper) {
   }
 }
 
-void AddQuad(TTriangulatorState& state, const TSweepEdge& left, const TSweepEdge& right) {
+void AddTrapezoid(TTriangulatorState& state, const TSweepEdge& left, const TSweepEdge& right) {
   TQuad* q = NewQuad(state);
   EdgeEnds(left, q->P0, q->P3);
   EdgeEnds(right, q->P1, q->P2);
   UpdateQuadBounds(*q);
-  q->proxy = state.QuadTree ? TreeAdd(*state.QuadTree, GrownBounds(*q), q) : -1;
+  q->proxy = state.TrapezoidTree ? TreeAdd(*state.TrapezoidTree, GrownBounds(*q), q) : -1;
+}
+
+TTriangleNode* NewTriangleNode(TTriangulatorState& state) {
+  TTriangleNode* t = state.Arena.ArenaAlloc<TTriangleNode>();
+  TTriangleList::Append(state.FirstTriangle, state.LastTriangle, t);
+  return t;
+}
+
+// The filled spans of the band from y0 to y1 become trapezoids; e is the
+// first edge that may reach into the band.
+void SweepBand(TTriangulatorState& state, TSweepEdge* e, double y0, double y1) {
+  const TSweepEdge* left = nullptr;
+  std::int32_t winding = 0;
+  for (const TSweepEdge* n = e; n && n->ymin < y1; n = n->next) {
+    if (!(n->ymin < n->ymax && n->ymin < y1 && n->ymax > y0)) continue;
+    if (left) {
+      // Written so that an unordered comparison counts as running down.
+      winding += (left->from->y <= left->to->y) ? 1 : -1;
+      if (IsFilled(state.FillRule, winding, TOtherFillCodes::WindingAtLeastTwo)) AddTrapezoid(state, *left, *n);
+    }
+    left = n;
+  }
 }
 
 }  // namespace
 
 TQuad* NewQuad(TTriangulatorState& state) {
   TQuad* q = state.Arena.ArenaAlloc<TQuad>();
-  AppendRecord(state.FirstQuad, state.LastQuad, q);
+  TTrapezoidList::Append(state.FirstTrapezoid, state.LastTrapezoid, q);
   return q;
 }
 
 void FreeQuad(TTriangulatorState& state, TQuad* q) {
-  UnlinkRecord(state.FirstQuad, state.LastQuad, q);
+  TTrapezoidList::Unlink(state.FirstTrapezoid, state.LastTrapezoid, q);
   state.Arena.ArenaFree(q);
 }
 
@@ -82,14 +68,8 @@ void UpdateQuadBounds(TQuad& q) {
   q.maxy = Max(Max(q.P0->y, q.P1->y), Max(q.P2->y, q.P3->y));
 }
 
-TTriangleNode* NewTriangleNode(TTriangulatorState& state) {
-  TTriangleNode* t = state.Arena.ArenaAlloc<TTriangleNode>();
-  AppendRecord(state.FirstTriangle, state.LastTriangle, t);
-  return t;
-}
-
 void FreeTriangleNode(TTriangulatorState& state, TTriangleNode* t) {
-  UnlinkRecord(state.FirstTriangle, state.LastTriangle, t);
+  TTriangleList::Unlink(state.FirstTriangle, state.LastTriangle, t);
   state.Arena.ArenaFree(t);
 }
 
@@ -98,15 +78,6 @@ void UpdateTriangleBounds(TTriangleNode& t) {
   t.miny = Min(Min(t.P0->y, t.P1->y), t.P2->y);
   t.maxx = Max(Max(t.P0->x, t.P1->x), t.P2->x);
   t.maxy = Max(Max(t.P0->y, t.P1->y), t.P2->y);
-}
-
-bool IsFilled(TFillRule fillRule, std::int32_t winding) {
-  switch (fillRule) {
-    case FillNonZero: return winding != 0;
-    case FillPositive: return winding > 0;
-    case FillNegative: return winding < 0;
-    default: return winding >= 2 || winding <= -2;
-  }
 }
 
 void SweepSlabs(TTriangulatorState& state) {
@@ -119,28 +90,6 @@ void SweepSlabs(TTriangulatorState& state) {
   }
 }
 
-void SweepBand(TTriangulatorState& state, TSweepEdge* e, double y0, double y1) {
-  const TSweepEdge* left = nullptr;
-  std::int32_t winding = 0;
-  bool inside = false;
-  for (const TSweepEdge* n = e; n && n->ymin < y1; n = n->next) {
-    if (!(n->ymin < n->ymax && n->ymin < y1 && n->ymax > y0)) continue;
-    if (left) {
-      bool filled;
-      if (state.FillRule == FillEvenOdd) {
-        inside = !inside;
-        filled = inside;
-      } else {
-        // Written so that an unordered comparison counts as running down.
-        winding += (left->from->y <= left->to->y) ? 1 : -1;
-        filled = IsFilled(state.FillRule, winding);
-      }
-      if (filled) AddQuad(state, *left, *n);
-    }
-    left = n;
-  }
-}
-
 void OrderQuadDiagonal(TQuad& q) {
   // Areas within rounding of zero count as zero: when a side has collapsed to
   // two store points a unit in the last place apart, the sign of its tiny
@@ -150,11 +99,11 @@ void OrderQuadDiagonal(TQuad& q) {
   const double h = Max(Max(q.P0->y, q.P1->y), Max(q.P2->y, q.P3->y)) - Min(Min(q.P0->y, q.P1->y), Min(q.P2->y, q.P3->y));
   const double noise = Tolerance * (w * w + h * h);
   auto negative = [noise](double twiceArea) { return twiceArea < -noise; };
-  const bool first = negative(TwiceArea(*q.P0, *q.P1, *q.P2));
-  const bool second = negative(TwiceArea(*q.P0, *q.P2, *q.P3));
+  const bool first = negative(ShoelaceTwiceArea(*q.P0, *q.P1, *q.P2));
+  const bool second = negative(ShoelaceTwiceArea(*q.P0, *q.P2, *q.P3));
   if (first && second) return;
   if (first != second) {
-    const bool third = negative(TwiceArea(*q.P0, *q.P1, *q.P3));
+    const bool third = negative(ShoelaceTwiceArea(*q.P0, *q.P1, *q.P3));
     if (first)
       std::swap(third ? q.P2 : q.P0, q.P3);
     else
@@ -165,7 +114,7 @@ void OrderQuadDiagonal(TQuad& q) {
 }
 
 void SplitQuads(TTriangulatorState& state) {
-  for (TQuad* q = state.FirstQuad; q;) {
+  for (TQuad* q = state.FirstTrapezoid; q;) {
     TQuad* following = q->next;
     OrderQuadDiagonal(*q);
     PutTriangle(state, q->P0, q->P1, q->P2);

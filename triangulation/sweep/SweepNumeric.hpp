@@ -1,30 +1,66 @@
-// Numeric helpers of the slab-sweep triangulator, used by every one of its
-// steps. The tolerances are deliberately small and fixed:
-//   1e-12  relative (absolute near zero) in ApproxEqual, absolute in NearZero:
-//          coordinates that differ only by rounding count as one position;
-//   1e-14  the ear-clipping turn tolerance (shared EarClipPolygon);
-//   1e-4   extra margin of box-tree leaves, so touching records overlap.
-// Every comparison is written so that a NaN makes it fail.
+// Numbers of the slab-sweep triangulator, each with its reason, and the
+// numeric helpers every one of its steps uses. Every comparison is written so
+// that a NaN makes it fail.
+//
+// Tolerances:
+//   1e-12  Tolerance: relative (absolute near zero) in ApproxEqual, absolute
+//          in NearZero: coordinates that differ only by rounding count as
+//          one position; also the noise floor, relative to the squared size,
+//          below which a twice-area counts as zero.
+//   1e-14  the ear-clipping turn tolerance (the shared EarClipPolygon).
+//   1e-9   KeptAreaTolerance: a merged triangle pair or a fused union must
+//          keep the area of its parts to this relative error; crossing
+//          points are rounded, nothing else changes the outlines.
+//   1e-4   LeafMargin, added to every box-tree leaf, so touching records
+//          overlap.
+//   1      TrapezoidBoxGrowth: a record's box in the tree is grown by this on
+//          every side, so that every record it may merge with overlaps it.
+//   1e-6   TouchReach: Touches needs a corner within NearZero of the other
+//          outline, so a corner farther than this from a segment's box
+//          cannot touch the segment.
+//   1e-5 + 1e-9 × size  RingBoxReach: no edge of a ring within this of the
+//          other ring's box means no corner can touch it (generous for
+//          rounding, so the test only skips work).
+// Work budgets (results do not depend on the walks; the bounds only stop
+// hostile input, where rounded crossing points keep making new crossings):
+//   2n + 16 passes and n² + 16 splits for n edges (with exact arithmetic an
+//   edge crosses each other edge at most once); a re-sort's plain walk of
+//   64n + 1024 steps in all, then 32 steps per edge before a position tree
+//   takes over; 32 refusals of the plain box query before the merge walk
+//   looks among the records sharing two corners; 1 000 000 + 2 000 per
+//   input point vertices of growing polygon walked by the fusing (the glyphs
+//   of the fonts tried spend at most about 840 per point and 3.1 million in
+//   all), the trapezoids left after it stay as they are.
 #pragma once
+
+#include "triangulation/kernel/Geometry.hpp"
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace kelp::sweep {
 
 inline constexpr double Tolerance = 1e-12;
+inline constexpr double KeptAreaTolerance = 1e-9;
+inline constexpr double LeafMargin = 1e-4;
+inline constexpr double TrapezoidBoxGrowth = 1;
+inline constexpr double TouchReach = 1e-6;
+inline constexpr double RingBoxReachAbsolute = 1e-5;
+inline constexpr double RingBoxReachRelative = 1e-9;
+
+constexpr std::size_t PassLimit(std::size_t edges) { return 2 * edges + 16; }
+constexpr std::size_t SplitLimit(std::size_t edges) { return edges * edges + 16; }
+constexpr std::size_t PlainSteps(std::size_t edges) { return 64 * edges + 1024; }
+inline constexpr std::size_t WalkSteps = 32;
+inline constexpr std::size_t PlainQueryLimit = 32;
+constexpr std::size_t FuseBudget(std::size_t inputPoints) { return 1'000'000 + 2'000 * inputPoints; }
 
 inline double Min(double a, double b) { return a < b ? a : b; }
 inline double Max(double a, double b) { return a >= b ? a : b; }
 
-inline bool ApproxEqual(double a, double b) {
-  double t = Min(std::fabs(a), std::fabs(b)) * Tolerance;
-  if (!(t > Tolerance)) t = Tolerance;
-  if (a > b) return a - b <= t;
-  if (a <= b) return b - a <= t;
-  return false;
-}
+inline bool ApproxEqual(double a, double b) { return kelp::ApproxEqual(a, b, Tolerance); }
 
 inline bool NearZero(double x) { return std::fabs(x) <= Tolerance; }
 
@@ -50,12 +86,7 @@ inline double Lerp(double a, double b, double t) {
 // same position.
 template <class TPoint>
 bool SamePoint(const TPoint& p, const TPoint& q) {
-  return &p == &q || (ApproxEqual(p.x, q.x) && ApproxEqual(p.y, q.y));
-}
-
-template <class TPoint>
-bool SamePosition(const TPoint& p, const TPoint& q) {
-  return ApproxEqual(p.x, q.x) && ApproxEqual(p.y, q.y);
+  return &p == &q || ApproxSamePlace(p, q, Tolerance);
 }
 
 // The segments p->q and r->s point the same way; never for a segment of

@@ -1,67 +1,82 @@
-#include "triangulation/sweep/SweepInternal.hpp"
+// The per-call state: its constructor and the point store.
+#include "triangulation/sweep/SweepState.hpp"
+
+#include <bit>
 
 namespace kelp::sweep {
+namespace {
 
-void TArena::Link(TBlockHeader* block) {
-  block->prev = last_;
-  block->next = nullptr;
-  if (last_)
-    last_->next = block;
-  else
-    first_ = block;
-  last_ = block;
+constexpr std::size_t InitialBuckets = 256;
+
+// Equal coordinates (ExactEqual: +0 equals -0, a NaN only its own bits)
+// give equal keys.
+std::uint64_t CoordinateKey(double v) { return v == 0 ? 0 : std::bit_cast<std::uint64_t>(v); }
+
+std::uint64_t Mix(std::uint64_t z) {
+  z ^= z >> 30;
+  z *= 0xbf58476d1ce4e5b9u;
+  z ^= z >> 27;
+  z *= 0x94d049bb133111ebu;
+  return z ^ (z >> 31);
 }
 
-void TArena::Unlink(TBlockHeader* block) {
-  if (block->prev)
-    block->prev->next = block->next;
-  else
-    first_ = block->next;
-  if (block->next)
-    block->next->prev = block->prev;
-  else
-    last_ = block->prev;
-  block->prev = block->next = nullptr;
-}
-
-void* TArena::Obtain(std::size_t size) {
-  TFreeBlock*& head = free_[(size + Granule - 1) / Granule];
-  if (head) {
-    void* block = head;
-    head = head->next;
-    return block;
-  }
-  return chunks_.allocate(size, Granule);
-}
-
-void TArena::Recycle(void* block, std::size_t size) {
-  TFreeBlock*& head = free_[(size + Granule - 1) / Granule];
-  head = ::new (block) TFreeBlock{head};
-}
-
-void TArena::ArenaFreeAll() {
-  first_ = last_ = nullptr;
-  free_.fill(nullptr);
-  chunks_.release();
-}
-
-std::size_t TArena::BlockCount() const {
-  std::size_t count = 0;
-  for (const TBlockHeader* b = first_; b; b = b->next) ++count;
-  return count;
-}
-
-TTrapezoidMode ClampMode(std::int32_t mergeMode) {
-  if (mergeMode < 0) return TTrapezoidMode::Split;
-  if (mergeMode > 4) return TTrapezoidMode::RingPolygonsThenFuse;
-  return static_cast<TTrapezoidMode>(mergeMode);
-}
+}  // namespace
 
 TTriangulatorState::TTriangulatorState(TKelpTriangulationTriangles& output, TFillRule fillRule,
                                        TTrapezoidMode mode)
     : Emitter(output),
       FillRule(fillRule),
       MergeMode(mode),
-      MergeTriangles(mode == TTrapezoidMode::MergeThenSplitThenFuse || mode == TTrapezoidMode::RingPolygonsThenFuse) {}
+      MergeTriangles(mode == TTrapezoidMode::MergeThenSplitThenMergeTriangles ||
+                     mode == TTrapezoidMode::RingPolygonsThenMergeTriangles) {}
+
+TPointStore::TPointStore() : buckets_(InitialBuckets, nullptr) {}
+
+std::size_t TPointStore::BucketOf(double x, double y) const {
+  return Mix(CoordinateKey(x) ^ Mix(CoordinateKey(y))) & (buckets_.size() - 1);
+}
+
+TStorePoint* TPointStore::Find(double x, double y) const {
+  if (buckets_.empty()) return nullptr;
+  for (TStorePoint* p = buckets_[BucketOf(x, y)]; p; p = p->bucketNext)
+    if (ExactEqual(p->x, x) && ExactEqual(p->y, y)) return p;
+  return nullptr;
+}
+
+void TPointStore::Add(TStorePoint* p) {
+  if (buckets_.empty()) buckets_.assign(InitialBuckets, nullptr);
+  if (++count_ > 2 * buckets_.size()) Grow();
+  TStorePoint*& head = buckets_[BucketOf(p->x, p->y)];
+  p->bucketNext = head;
+  head = p;
+}
+
+void TPointStore::Grow() {
+  std::vector<TStorePoint*> old(2 * buckets_.size(), nullptr);
+  old.swap(buckets_);
+  for (TStorePoint* chain : old) {
+    while (chain) {
+      TStorePoint* next = chain->bucketNext;
+      TStorePoint*& head = buckets_[BucketOf(chain->x, chain->y)];
+      chain->bucketNext = head;
+      head = chain;
+      chain = next;
+    }
+  }
+}
+
+void TPointStore::Release() {
+  buckets_ = {};
+  count_ = 0;
+}
+
+TStorePoint* GetPoint(TTriangulatorState& state, double x, double y) {
+  if (TStorePoint* found = state.Points.Find(x, y)) return found;
+  TStorePoint* p = state.Arena.ArenaAlloc<TStorePoint>();
+  p->x = x;
+  p->y = y;
+  state.Points.Add(p);
+  return p;
+}
 
 }  // namespace kelp::sweep

@@ -1,18 +1,30 @@
-// Triangulator A: slab sweep into trapezoids, then by mode
+// The slab-sweep triangulator: slab sweep into trapezoids, then by mode
 //   0  each trapezoid cut into two triangles,
 //   1  neighbouring trapezoids merged first,
-//   2  as 1, then triangle pairs whose union is a triangle fused,
+//   2  as 1, then triangle pairs whose union is a triangle merged,
 //   3  merged trapezoids fused into simple polygons, each cut by a fan or by
 //      ear clipping,
-//   4  as 3, then triangle pairs fused; a single contour without crossings
+//   4  as 3, then triangle pairs merged; a single contour without crossings
 //      skips the sweep and is cut as one polygon.
-#include "triangulation/sweep/SweepInternal.hpp"
+// The per-call state and what holds between the steps: SweepState.hpp; every
+// tolerance and work budget: SweepNumeric.hpp.
+#include "triangulation/sweep/EdgePreparation.hpp"
+#include "triangulation/sweep/Fusing.hpp"
+#include "triangulation/sweep/Merging.hpp"
+#include "triangulation/sweep/RingPolygon.hpp"
+#include "triangulation/sweep/SlabSweep.hpp"
 
 namespace kelp::sweep {
 namespace {
 
+TTrapezoidMode ClampMode(std::int32_t mergeMode) {
+  if (mergeMode < 0) return TTrapezoidMode::Split;
+  if (mergeMode > 4) return TTrapezoidMode::RingPolygonsThenMergeTriangles;
+  return static_cast<TTrapezoidMode>(mergeMode);
+}
+
 bool IsRingMode(TTrapezoidMode mode) {
-  return mode == TTrapezoidMode::RingPolygons || mode == TTrapezoidMode::RingPolygonsThenFuse;
+  return mode == TTrapezoidMode::RingPolygons || mode == TTrapezoidMode::RingPolygonsThenMergeTriangles;
 }
 
 void PrepareEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input) {
@@ -25,7 +37,7 @@ void PrepareEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& i
 // Trapezoids of the filled region, turned into triangles by mode.
 void RunSweep(TTriangulatorState& state, const TKelpTriangulationPolygons& input) {
   // Splitting alone never looks for neighbours, so mode 0 goes without the tree.
-  if (state.MergeMode != TTrapezoidMode::Split) state.QuadTree.emplace();
+  if (state.MergeMode != TTrapezoidMode::Split) state.TrapezoidTree.emplace();
   PrepareEdges(state, input);
   SweepSlabs(state);
   if (state.MergeMode != TTrapezoidMode::Split) MergeQuads(state);
@@ -33,13 +45,14 @@ void RunSweep(TTriangulatorState& state, const TKelpTriangulationPolygons& input
     TriangulateRings(state, *FuseQuads(state, PointCount(input)));
   else
     SplitQuads(state);
-  state.QuadTree.reset();
+  state.TrapezoidTree.reset();
   state.Scanlines.FreeScanlines();
 }
 
 // Mode 4 with one contour that does not cross itself: the contour is the polygon.
 bool TriangulateSimpleContour(TTriangulatorState& state, const TKelpTriangulationPolygons& input) {
-  if (state.MergeMode != TTrapezoidMode::RingPolygonsThenFuse || input.size() != 1 || !IsSimpleContour(input[0]))
+  if (state.MergeMode != TTrapezoidMode::RingPolygonsThenMergeTriangles || input.size() != 1 ||
+      !IsSimpleContour(input[0]))
     return false;
   TRingPolygon* ring = NewRingPolygon(state);
   for (const TKelpTriangulationPoint& p : input[0]) AppendVertex(*ring, NewRingVertex(state, p.x, p.y));
@@ -48,8 +61,7 @@ bool TriangulateSimpleContour(TTriangulatorState& state, const TKelpTriangulatio
   return true;
 }
 
-}  // namespace
-
+// The whole call after the input check; the single-triangle shortcut included.
 bool Triangulate(TKelpTriangulationTriangles& output, TFillRule fillRule, std::int32_t mergeMode,
                  const TKelpTriangulationPolygons& input) {
   if (input.size() == 1 && input[0].size() == 3) {
@@ -68,6 +80,8 @@ bool Triangulate(TKelpTriangulationTriangles& output, TFillRule fillRule, std::i
   state.Points.Release();
   return state.Emitter.Finish();
 }
+
+}  // namespace
 
 }  // namespace kelp::sweep
 

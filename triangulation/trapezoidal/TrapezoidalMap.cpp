@@ -2,6 +2,8 @@
 // invariants and the tolerances.
 #include "triangulation/trapezoidal/TrapezoidalMap.hpp"
 
+#include "triangulation/kernel/Geometry.hpp"
+
 #include <cmath>
 #include <limits>
 
@@ -28,7 +30,7 @@ TTrapezoid* NewTrapezoid(TPool& pool, TTrapezoidMap& map, TPoint* left, TPoint* 
   return t;
 }
 
-void AppendTrapezoid(TTrapezoidMap& map, TTrapezoid* t) { AppendLinked(map.First, map.Last, t); }
+void AppendTrapezoid(TTrapezoidMap& map, TTrapezoid* t) { TTrapezoidList::Append(map.First, map.Last, t); }
 
 TNode* NewNode(TPool& pool, TTrapezoidMap& map) {
   ++map.NodeCount;
@@ -264,8 +266,7 @@ double EdgeSlope(const TPoint& a, const TPoint& b) {
 }
 
 double Orientation(const TPoint& a, const TPoint& b, const TPoint& c) {
-  const long double ax = a.x, ay = a.y, bx = b.x, by = b.y, cx = c.x, cy = c.y;
-  return static_cast<double>((ax - cx) * (by - cy) - (ay - cy) * (bx - cx));
+  return static_cast<double>(TwiceArea<long double>(c, a, b));
 }
 
 TTrapezoidMap InitMap(TPool& pool) {
@@ -310,19 +311,17 @@ namespace {
 
 // The bounding edges at y = +inf and y = -inf: Orientation gives every
 // finite point -inf (below the top) and +inf (above the bottom) there, and
-// the x87 arithmetic on infinities is slow enough to dominate the map, so
-// those two answers are given directly.
+// extended-precision arithmetic on infinities is slow enough to dominate the
+// map, so those two answers are given directly.
 bool AtPlusInfinity(const TEdge& e) { return e.P1->y == Infinity && e.P2->y == Infinity; }
 bool AtMinusInfinity(const TEdge& e) { return e.P1->y == -Infinity && e.P2->y == -Infinity; }
 
-bool IsFiniteTPoint(const TPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
 bool BelowTop(const TEdge& top, const TPoint& p) {
-  return AtPlusInfinity(top) && IsFiniteTPoint(p) ? true : IsBelow(top, p);
+  return AtPlusInfinity(top) && IsFinitePoint(p) ? true : IsBelow(top, p);
 }
 
 bool AboveBottom(const TEdge& bottom, const TPoint& p) {
-  return AtMinusInfinity(bottom) && IsFiniteTPoint(p) ? true : IsAbove(bottom, p);
+  return AtMinusInfinity(bottom) && IsFinitePoint(p) ? true : IsAbove(bottom, p);
 }
 
 }  // namespace
@@ -361,29 +360,6 @@ bool InsertEdge(TPool& pool, TTrapezoidMap& map, TEdge* e) {
   map.LastBottom = nullptr;
   map.LastTop = nullptr;
   return t != nullptr;
-}
-
-// One edge per contour point in input order, each end ordered by sheared x.
-// The first point of a contour exists twice (start of its first edge, end of
-// its closing edge). An edge whose ends coincide after the shear is skipped:
-// it bounds nothing and would cut the map along an undefined line.
-std::vector<TEdge*> MakeEdges(TPool& pool, const TKelpTriangulationPolygons& polygons) {
-  std::vector<TEdge*> edges;
-  std::size_t total = 0;
-  for (const auto& contour : polygons) total += contour.size();
-  edges.reserve(total);
-  for (const auto& contour : polygons) {
-    const std::size_t n = contour.size();
-    if (n == 0) continue;
-    TPoint* current = NewPoint(pool, contour[0]);
-    for (std::size_t i = 0; i < n; ++i) {
-      TPoint* next = NewPoint(pool, contour[(i + 1) % n]);
-      if (current->x == next->x && current->y == next->y) continue;
-      edges.push_back(CurrentIsFirst(*current, *next) ? NewEdge(pool, current, next) : NewEdge(pool, next, current));
-      current = next;
-    }
-  }
-  return edges;
 }
 
 }  // namespace kelp::trapezoidal

@@ -1,10 +1,9 @@
-// Triangulator C, first stage: Seidel's trapezoidal map along x.
+// The trapezoidal triangulator, first stage: Seidel's trapezoidal map along x.
 //
-// Per-call state: one TPool holding every record (points, edges, trapezoids,
-// search nodes, mountain chains), each record chained to the one allocated
-// before it through its leading TGarbageCollectedHeader, and one
-// TTrapezoidMap. Nothing survives the call; the pool's owner frees all
-// its blocks in one walk, also when an exception passes.
+// Per-call state: one arena (kernel/Arena.hpp) holding every record (points,
+// edges, trapezoids, search nodes, mountain chains) and one TTrapezoidMap.
+// Nothing survives the call; the arena frees all its memory at once, also
+// when an exception passes.
 //
 // Between insertions:
 //  - every trapezoid that is not Deleted has vertical walls at the x of its
@@ -14,25 +13,36 @@
 //  - every live trapezoid has exactly one leaf (its Sink) in the search DAG;
 //  - LastTop and LastBottom are nil.
 //
-// Numbers:
+// Numbers of the whole triangulator, each with its reason:
 //  - 10^-10 shear: x' = x + 10^-10 y (extended precision), so that distinct
 //    points of equal x get distinct x' and the sweep needs no tie rules.
 //  - 10^-12: an edge whose ends differ by at most this in x' counts as
 //    vertical and gets slope +inf (a fixed absolute threshold).
-//  - Orientation and slopes are formed in extended precision (long double)
-//    and rounded to double, as x87 arithmetic rounds its results.
+//  - Orientation and slopes are formed in extended precision (long double,
+//    11 more significand bits than double) from the double coordinates and
+//    rounded once to double: the sign of a nearly collinear turn comes out
+//    right where double products would round to the same value, and the
+//    stored value is the same wherever it is read.
+//  - Noding (TrapezoidalNoding.cpp): points within 10^-12 of their size of
+//    each other are snapped together, since flattening and crossing points
+//    leave pairs an ulp or so apart and the map needs distinct points to
+//    differ clearly in x'. The cutting stops after 12 passes or once the
+//    edges grow past 8 per input edge plus 256: real glyphs settle in two or
+//    three passes, the bounds only stop hostile input.
+//  - Ears (TriangulateTrapezoidal.cpp): an ear whose doubled area is within
+//    10^-14 of its own area formula's magnitude, or within 8 ulps of its
+//    coordinates' size, is rounding noise of collinear input points and is
+//    clipped without a triangle.
 // The map assumes that edges meet only at shared endpoints; for other input
 // it still ends (every loop is bounded) and reports failure or goes on.
 #pragma once
 
 #include "triangulation/KelpTriangulation.hpp"
+#include "triangulation/kernel/Arena.hpp"
+#include "triangulation/kernel/IntrusiveList.hpp"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <new>
-#include <type_traits>
 #include <vector>
 
 namespace kelp::trapezoidal {
@@ -44,96 +54,21 @@ inline constexpr TLongBool LongTrue = -1;
 
 inline constexpr long double ShearFactor = 1e-10L;
 inline constexpr long double VerticalThreshold = 1e-12L;
+inline constexpr double SnapTolerance = 1e-12;
+inline constexpr int MaxNodingPasses = 12;
+inline constexpr std::size_t NodingEdgeBudgetFactor = 8;
+inline constexpr std::size_t NodingEdgeBudgetExtra = 256;
+inline constexpr double DegenerateEar = 1e-14;
+inline constexpr double CoordinateNoiseFactor = 8;
 
-// First field of every pool record: the record allocated just before it.
-struct TGarbageCollectedHeader {
-  TGarbageCollectedHeader* Next;
-};
-
-// The per-call pool. Records are carved, each zero-filled, from blocks of
-// BlockSize bytes (one allocation per block, not per record); each record
-// still carries the link to the record allocated before it. The blocks are
-// chained through their own leading header and all released in one sweep
-// (PoolFreeAll, also run by the destructor, so also when an exception
-// passes). Nothing is released one by one.
-namespace pool_layout {
-// Records hold pointers, doubles and 32-bit numbers only.
-inline constexpr std::size_t RecordAlignment = alignof(double) > alignof(void*) ? alignof(double) : alignof(void*);
-constexpr std::size_t RoundedUp(std::size_t size) {
-  return (size + RecordAlignment - 1) / RecordAlignment * RecordAlignment;
-}
-inline constexpr std::size_t BlockHeaderSize = RoundedUp(sizeof(TGarbageCollectedHeader));
-}  // namespace pool_layout
-
-class TPool {
+// The per-call pool: every record of the call comes from it, and all are
+// released together when it dies. The shared arena, under the pool's names.
+class TPool : public TArena {
  public:
-  static constexpr std::size_t BlockSize = 16 * 1024;
-
-  TPool() = default;
-  TPool(const TPool&) = delete;
-  TPool& operator=(const TPool&) = delete;
-  ~TPool() { PoolFreeAll(); }
-
   template <class TRecord>
   TRecord* PoolAlloc() {
-    static_assert(std::is_standard_layout_v<TRecord> && std::is_trivially_destructible_v<TRecord>);
-    static_assert(offsetof(TRecord, Header) == 0, "the header must be the record's first field");
-    static_assert(alignof(TRecord) <= RecordAlignment && sizeof(TRecord) <= BlockSize - BlockHeaderSize);
-    constexpr std::size_t size = RoundedUp(sizeof(TRecord));
-    void* memory = Take(size);
-    std::memset(memory, 0, size);
-    auto* record = ::new (memory) TRecord{};
-    record->Header.Next = Head_;
-    Head_ = &record->Header;
-    ++Count_;
-    return record;
+    return ArenaAlloc<TRecord>();
   }
-
-  void PoolFreeAll() {
-    TGarbageCollectedHeader* block = Blocks_;
-    Blocks_ = nullptr;
-    Head_ = nullptr;
-    Count_ = 0;
-    Free_ = nullptr;
-    Left_ = 0;
-    while (block != nullptr) {
-      TGarbageCollectedHeader* previous = block->Next;
-      std::free(block);
-      block = previous;
-    }
-  }
-
-  std::size_t RecordCount() const { return Count_; }
-
- private:
-  static constexpr std::size_t RecordAlignment = pool_layout::RecordAlignment;
-  static constexpr std::size_t BlockHeaderSize = pool_layout::BlockHeaderSize;
-  static constexpr std::size_t RoundedUp(std::size_t size) { return pool_layout::RoundedUp(size); }
-
-  // size bytes from the current block or a new one.
-  void* Take(std::size_t size) {
-    if (Left_ < size) NewBlock();
-    void* memory = Free_;
-    Free_ += size;
-    Left_ -= size;
-    return memory;
-  }
-
-  void NewBlock() {
-    void* memory = std::malloc(BlockSize);
-    if (memory == nullptr) throw std::bad_alloc();
-    auto* block = static_cast<TGarbageCollectedHeader*>(memory);
-    block->Next = Blocks_;
-    Blocks_ = block;
-    Free_ = static_cast<unsigned char*>(memory) + BlockHeaderSize;
-    Left_ = BlockSize - BlockHeaderSize;
-  }
-
-  TGarbageCollectedHeader* Head_ = nullptr;    // the record chain
-  TGarbageCollectedHeader* Blocks_ = nullptr;  // the block chain, released by PoolFreeAll
-  unsigned char* Free_ = nullptr;
-  std::size_t Left_ = 0;
-  std::size_t Count_ = 0;
 };
 
 struct TTrapezoid;
@@ -141,13 +76,11 @@ struct TNode;
 struct TPolygon;
 
 struct TPoint {
-  TGarbageCollectedHeader Header;
   double x;  // sheared
   double y;
 };
 
 struct TEdge {
-  TGarbageCollectedHeader Header;
   TPoint* P1;  // the end with the smaller sheared x
   TPoint* P2;
   double Slope;  // +inf for vertical or infinite edges
@@ -163,7 +96,6 @@ struct TEdge {
 };
 
 struct TTrapezoid {
-  TGarbageCollectedHeader Header;
   TTrapezoid* Previous;
   TTrapezoid* Next;
   TPoint* LeftPoint;
@@ -184,7 +116,6 @@ struct TTrapezoid {
 // Point node: Left has smaller x, Right greater or equal x.
 // Edge node: Left is above the edge, Right below.
 struct TNode {
-  TGarbageCollectedHeader Header;
   TPoint* Point;
   TEdge* Edge;
   TNode* Left;
@@ -192,17 +123,7 @@ struct TNode {
   TTrapezoid* Trapezoid;
 };
 
-// Appends a record to an intrusive doubly linked list held by its two ends.
-template <class TRecord>
-void AppendLinked(TRecord*& first, TRecord*& last, TRecord* record) {
-  record->Next = nullptr;
-  record->Previous = last;
-  if (last != nullptr)
-    last->Next = record;
-  else
-    first = record;
-  last = record;
-}
+using TTrapezoidList = TIntrusiveList<TTrapezoid, &TTrapezoid::Previous, &TTrapezoid::Next>;
 
 struct TTrapezoidMap {
   TTrapezoid* Bounding = nullptr;
@@ -228,14 +149,11 @@ double EdgeSlope(const TPoint& a, const TPoint& b);
 // smaller sheared x, with ties and unordered comparisons going to current.
 inline bool CurrentIsFirst(const TPoint& current, const TPoint& next) { return !(current.x > next.x); }
 
-// The edges: one per contour point in input order, ends ordered
-// by sheared x; a contour's first point gets two records. Edges whose ends
-// coincide after the shear are left out.
-std::vector<TEdge*> MakeEdges(TPool& pool, const TKelpTriangulationPolygons& polygons);
-
 TTrapezoidMap InitMap(TPool& pool);
 bool InsertEdge(TPool& pool, TTrapezoidMap& map, TEdge* e);
 
+// Twice the signed area of a, b, c (positive counter-clockwise) in extended
+// precision with c as the origin, rounded to double.
 double Orientation(const TPoint& a, const TPoint& b, const TPoint& c);
 inline bool IsAbove(const TEdge& e, const TPoint& p) { return Orientation(*e.P1, *e.P2, p) > 0; }
 inline bool IsBelow(const TEdge& e, const TPoint& p) { return Orientation(*e.P1, *e.P2, p) < 0; }

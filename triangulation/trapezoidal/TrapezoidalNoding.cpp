@@ -1,6 +1,8 @@
 // Cutting the edges where they touch. See TrapezoidalNoding.hpp.
 #include "triangulation/trapezoidal/TrapezoidalNoding.hpp"
 
+#include "triangulation/kernel/Geometry.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,27 +13,14 @@
 namespace kelp::trapezoidal {
 namespace {
 
-// Rounding can make each cut touch a neighbour anew; real glyphs settle in
-// two or three passes, the bounds only stop hostile input (huge and tiny
-// coordinates mixed, where crossing points never land exactly).
-constexpr int MaxPasses = 12;
-constexpr std::size_t EdgeBudgetFactor = 8;
-constexpr std::size_t EdgeBudgetExtra = 256;
-
-// Points this close (relative to their size) become one: flattening and
-// crossing points leave pairs an ulp or so apart, and the map needs every
-// two distinct points to differ clearly in sheared x.
-constexpr double SnapTolerance = 1e-12;
-
 struct TCut {
   std::size_t edge;
   TPoint* point;
 };
 
-bool SamePlace(const TPoint& a, const TPoint& b) { return a.x == b.x && a.y == b.y; }
-
 double SnapDistance(const TPoint& p) { return SnapTolerance * std::max(std::fabs(p.x), std::fabs(p.y)); }
 
+// Distinct points within the snap distance, which the noding makes one.
 bool Near(const TPoint& a, const TPoint& b) {
   const double dx = std::fabs(a.x - b.x), dy = std::fabs(a.y - b.y);
   if (dx == 0 && dy == 0) return false;  // the same place, most often a shared end
@@ -108,7 +97,7 @@ class TNoder {
 
   std::vector<TEdge*> MakeNodedEdges(const TKelpTriangulationPolygons& polygons) {
     std::vector<TEdge*> edges = MakeUnshearedEdges(polygons);
-    budget_ = EdgeBudgetFactor * edges.size() + EdgeBudgetExtra;
+    budget_ = NodingEdgeBudgetFactor * edges.size() + NodingEdgeBudgetExtra;
     Node(edges);
     ShearPoints();
     ReorderEnds(edges);
@@ -121,7 +110,7 @@ class TNoder {
     bool clean = false;
     equalEdges_ = false;
     fresh_.assign(edges.size(), 1);
-    for (int pass = 0; pass < MaxPasses && edges.size() <= budget_; ++pass) {
+    for (int pass = 0; pass < MaxNodingPasses && edges.size() <= budget_; ++pass) {
       Sweep(edges);
       clean = cuts_.empty() && !nearPoints_;
       if (clean) break;
@@ -142,8 +131,9 @@ class TNoder {
     return p;
   }
 
-  // The contour edges over points in input coordinates, laid out as
-  // MakeEdges lays them out (a contour's first point has two records).
+  // The contour edges over points in input coordinates, one per contour
+  // point in input order (a contour's first point has two records: start of
+  // the first edge, end of the closing one).
   std::vector<TEdge*> MakeUnshearedEdges(const TKelpTriangulationPolygons& polygons) {
     std::vector<TEdge*> edges;
     for (const auto& contour : polygons) {

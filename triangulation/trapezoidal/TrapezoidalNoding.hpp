@@ -1,4 +1,4 @@
-// Triangulator C, between the edges and the map: real glyphs have crossing
+// The trapezoidal triangulator, between the edges and the map: real glyphs have crossing
 // and overlapping contours (a contour that runs out and back over another,
 // a loop that crosses itself), and the map needs edges that meet only at
 // shared endpoints. So the edges are cut at every crossing and at every
@@ -22,8 +22,10 @@ namespace kelp::trapezoidal {
 
 // The contours' edges for the map, cut and cancelled as above, in input
 // order (an edge's pieces take its place): cut in input coordinates,
-// sheared, and cut again. For contours that touch nowhere, the same edges
-// as MakeEdges.
+// sheared, and cut again. For contours that touch nowhere: one edge per
+// contour point, ends ordered by sheared x, a contour's first point as two
+// records (start of its first edge, end of its closing edge), and no edge
+// whose ends are one place.
 std::vector<TEdge*> MakeNodedEdges(TPool& pool, const TKelpTriangulationPolygons& polygons);
 
 }  // namespace kelp::trapezoidal

@@ -1,4 +1,4 @@
-// Triangulator C, region selection: every bounded face
+// The trapezoidal triangulator, region selection: every bounded face
 // of the edge arrangement with odd even-odd parity is inside.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Triangulator C, entry and second stage: the inside region of the
+// The trapezoidal triangulator, entry and second stage: the inside region of the
 // trapezoidal map (TrapezoidalMap.hpp), one monotone mountain per edge, and
 // the mountains cut into triangles. The edges reach the map cut where they
 // cross or touch (TrapezoidalNoding.hpp): real glyphs do both.
@@ -32,7 +32,6 @@
 namespace kelp::trapezoidal {
 
 struct TPolygonNode {
-  TGarbageCollectedHeader Header;
   TPoint* Point;  // shared with the map, not copied
   TPolygonNode* Next;
   TPolygonNode* Previous;
@@ -42,7 +41,6 @@ struct TPolygonNode {
 // The mountain chain of one edge: P1, the attached points, P2, sorted by x
 // (equal x in order of arrival).
 struct TPolygon {
-  TGarbageCollectedHeader Header;
   std::int32_t Count;
   TPolygonNode* First;
   TPolygonNode* Last;
@@ -52,15 +50,7 @@ namespace {
 
 using TFillStack = std::vector<TTrapezoid*>;
 
-// Relative area below which an ear counts as degenerate (see EmitEar).
-constexpr double DegenerateEar = 1e-14;
-// Ulps of coordinate error an ear's doubled area may carry (three corners,
-// half an ulp each, with margin).
-constexpr double CoordinateNoiseFactor = 8;
-
-bool SamePlace(const TPoint& a, const TPoint& b) { return a.x == b.x && a.y == b.y; }
-
-bool IsFinitePoint(const TPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+using TChainList = TIntrusiveList<TPolygonNode, &TPolygonNode::Previous, &TPolygonNode::Next>;
 
 TPolygonNode* NewPolygonNode(TPool& pool, TPoint* p) {
   auto* node = pool.PoolAlloc<TPolygonNode>();
@@ -69,33 +59,18 @@ TPolygonNode* NewPolygonNode(TPool& pool, TPoint* p) {
 }
 
 void InsertBefore(TPolygon& chain, TPolygonNode* node, TPolygonNode* before) {
-  node->Next = before;
-  node->Previous = before->Previous;
-  if (before->Previous != nullptr)
-    before->Previous->Next = node;
-  else
-    chain.First = node;
-  before->Previous = node;
+  TChainList::LinkBefore(chain.First, chain.Last, before, node);
   ++chain.Count;
 }
 
 void Append(TPolygon& chain, TPolygonNode* node) {
-  AppendLinked(chain.First, chain.Last, node);
+  TChainList::Append(chain.First, chain.Last, node);
   ++chain.Count;
 }
 
 void Remove(TPolygon& chain, TPolygonNode* node) {
   if (chain.Count <= 0) return;
-  if (node->Previous != nullptr)
-    node->Previous->Next = node->Next;
-  else
-    chain.First = node->Next;
-  if (node->Next != nullptr)
-    node->Next->Previous = node->Previous;
-  else
-    chain.Last = node->Previous;
-  node->Next = nullptr;
-  node->Previous = nullptr;
+  TChainList::Unlink(chain.First, chain.Last, node);
   --chain.Count;
 }
 
@@ -295,13 +270,6 @@ void CutMountain(const TEdge& e, TTriangleEmitter& emitter, std::vector<TPolygon
   queue.clear();
 }
 
-bool AllFinite(const TKelpTriangulationPolygons& polygons) {
-  for (const auto& contour : polygons)
-    for (const auto& p : contour)
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-  return true;
-}
-
 }  // namespace
 }  // namespace kelp::trapezoidal
 
@@ -311,7 +279,7 @@ bool TriangulateTrapezoidal(TKelpTriangulationTriangles& OutputTriangles,
   if (!kelp::IsValidContourSet(InputPolygons)) return false;
   // Points at infinity would coincide with the bounding box and NaN has no
   // place in the map: no map can be built, so the output stays untouched.
-  if (!AllFinite(InputPolygons)) return false;
+  if (!kelp::AllFinite(InputPolygons)) return false;
 
   TPool pool;  // releases every record on every path
   const std::vector<TEdge*> edges = MakeNodedEdges(pool, InputPolygons);

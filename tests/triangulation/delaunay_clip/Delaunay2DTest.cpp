@@ -1,7 +1,7 @@
 #include "triangulation/KelpTriangulation.hpp"
 #include "triangulation/delaunay_clip/Delaunay2DInternal.hpp"
-#include "tests/support/GlyphOutlines.hpp"
-#include "tests/support/TriangulationChecker.hpp"
+#include "checking/GlyphOutlines.hpp"
+#include "checking/TriangulationChecker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TKelpTriangulationTriangles AsTriangles(const TDelaunay2DTriangles& triangles, c
   for (const auto& t : triangles) {
     TKelpTriangulationTriangle triangle;
     for (int i = 0; i < 3; ++i) triangle[i] = {points[t[i]].x, points[t[i]].y};
-    if (kelp::testing::TriangleArea(triangle) < 0) std::swap(triangle[1], triangle[2]);
+    if (kelp::checking::TriangleArea(triangle) < 0) std::swap(triangle[1], triangle[2]);
     out.push_back(triangle);
   }
   return out;
@@ -55,7 +55,7 @@ testing::AssertionResult TilesConvexHull(const TDelaunay2DVertices& points, cons
   }
   TKelpTriangulationPolygon hullPolygon;
   for (std::size_t i = 0; i + 1 < k; ++i) hullPolygon.push_back({hull[i].x, hull[i].y});
-  const auto check = kelp::testing::CheckTriangulation({hullPolygon}, ClipperLib::pftNonZero,
+  const auto check = kelp::checking::CheckTriangulation({hullPolygon}, ClipperLib::pftNonZero,
                                                        AsTriangles(triangles, points));
   if (check.WorstRelativeError() <= 1e-9) return testing::AssertionSuccess();
   return testing::AssertionFailure() << check.Describe();
@@ -175,7 +175,7 @@ TEST(Delaunay2D, WalkingToConflictsGivesWhatScanningAllSlotsGives) {
   using kelp::delaunay_clip::Delaunay2DTriangulateWith;
   using kelp::delaunay_clip::TConflictSearch;
   std::vector<TDelaunay2DVertices> pointSets;
-  for (const auto& glyph : kelp::testing::LoadCharacterSetOutlines(kelp::testing::FreeSansPath())) {
+  for (const auto& glyph : kelp::checking::LoadCharacterSetOutlines(kelp::checking::FreeSansPath())) {
     TDelaunay2DVertices points;
     for (const auto& contour : glyph.contours)
       for (const auto& p : contour) points.push_back({std::nearbyint(p.x * 10000), std::nearbyint(p.y * 10000)});

@@ -2,7 +2,7 @@
 // every Delaunay triangle gives; clipping against the nearby edges only must
 // give them too wherever the contours do not cross each other.
 #include "triangulation/delaunay_clip/DelaunayClipInternal.hpp"
-#include "tests/support/GlyphOutlines.hpp"
+#include "checking/GlyphOutlines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ testing::AssertionResult StrategiesAgree(const Polygons& input, TFillRule rule,
 }
 
 TEST(DelaunayClipFastPath, AgreesOnEveryCharacterOfTheProgramSet) {
-  for (const auto& glyph : kelp::testing::LoadCharacterSetOutlines(kelp::testing::FreeSansPath())) {
+  for (const auto& glyph : kelp::checking::LoadCharacterSetOutlines(kelp::checking::FreeSansPath())) {
     EXPECT_TRUE(StrategiesAgree(glyph.contours, 0)) << "U+" << std::hex << glyph.code;
     EXPECT_TRUE(StrategiesAgree(glyph.contours, 0, TClipStrategy::WindingTestWhereUncrossed,
                                 TClipStrategy::WindingTestAndLocalClip))

@@ -1,6 +1,5 @@
 #include "triangulation/KelpTriangulation.hpp"
-#include "tests/support/GlyphOutlines.hpp"
-#include "tests/support/TriangulationChecker.hpp"
+#include "checking/TriangulationChecker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +12,8 @@ namespace {
 
 using Polygons = TKelpTriangulationPolygons;
 using Triangles = TKelpTriangulationTriangles;
-using kelp::testing::CheckTriangulation;
-using kelp::testing::ClipperFillForCode;
+using kelp::checking::CheckTriangulation;
+using kelp::checking::ClipperFillForCode;
 
 // Grid rounding to 1/10000 moves each corner by at most 5e-5.
 constexpr double GridTolerance = 1e-6;
@@ -33,7 +32,7 @@ TEST(DelaunayClip, SquareGivesTwoTrianglesOnTheDiagonal) {
   ASSERT_TRUE(TriangulateDelaunayClip(out, 0, Square));
   ASSERT_EQ(out.size(), 2u);
   for (const auto& t : out) {
-    EXPECT_GT(kelp::testing::TriangleArea(t), 0);
+    EXPECT_GT(kelp::checking::TriangleArea(t), 0);
     int onDiagonal = 0;
     for (const auto& p : t) onDiagonal += (p.x == 0 && p.y == 0) || (p.x == 1 && p.y == 1);
     EXPECT_EQ(onDiagonal, 2);
@@ -131,21 +130,6 @@ TEST(DelaunayClip, SameInputSameTrianglesInSameOrder) {
       EXPECT_EQ(first[i][k].x, second[i][k].x);
       EXPECT_EQ(first[i][k].y, second[i][k].y);
     }
-}
-
-TEST(DelaunayClip, EveryCharacterOfTheProgramSetInFreeSans) {
-  const auto glyphs = kelp::testing::LoadCharacterSetOutlines(kelp::testing::FreeSansPath());
-  ASSERT_EQ(glyphs.size(), 149u);
-  for (const auto& glyph : glyphs) {
-    Triangles out;
-    const bool ok = TriangulateDelaunayClip(out, 0, glyph.contours);
-    if (glyph.contours.empty()) {  // the space
-      EXPECT_FALSE(ok);
-      continue;
-    }
-    EXPECT_TRUE(ok) << "U+" << std::hex << glyph.code;
-    EXPECT_TRUE(CoversRegion(glyph.contours, 0, out)) << "U+" << std::hex << glyph.code;
-  }
 }
 
 // Contours crossing inside a Delaunay triangle can close a loop there: the

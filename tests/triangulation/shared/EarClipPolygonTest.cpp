@@ -1,5 +1,5 @@
 #include "triangulation/KelpTriangulationShared.hpp"
-#include "tests/support/TriangulationChecker.hpp"
+#include "checking/TriangulationChecker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ Triangles Clip(const Polygon& ring) {
 }
 
 testing::AssertionResult CoversRing(const Polygon& ring, const Triangles& triangles) {
-  const auto check = kelp::testing::CheckTriangulation({ring}, ClipperLib::pftNonZero, triangles);
+  const auto check = kelp::checking::CheckTriangulation({ring}, ClipperLib::pftNonZero, triangles);
   if (check.Holds(1e-12)) return testing::AssertionSuccess();
   return testing::AssertionFailure() << check.Describe();
 }

@@ -2,16 +2,20 @@
 // triangle shortcut, the emission rule and the final size of the output.
 #include "triangulation/KelpTriangulation.hpp"
 #include "triangulation/KelpTriangulationShared.hpp"
+#include "tests/triangulation/shared/EveryTriangulator.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <tuple>
 
 namespace {
 
 using Triangles = TKelpTriangulationTriangles;
 using Polygons = TKelpTriangulationPolygons;
+using kelp::triangulation_tests::TTriangulatorMode;
 
 const TKelpTriangulationTriangle Marker{{{7, 7}, {8, 8}, {9, 9}}};
 
@@ -28,32 +32,33 @@ struct InvalidCase {
 
 void PrintTo(const InvalidCase& c, std::ostream* out) { *out << c.name; }
 
-class InvalidInput : public ::testing::TestWithParam<InvalidCase> {};
+class InvalidInput : public ::testing::TestWithParam<std::tuple<InvalidCase, TTriangulatorMode>> {};
 
-TEST_P(InvalidInput, DelaunayClipReturnsFalseWithEmptyOutput) {
+// Every triangulator refuses; the delaunay-clip triangulator empties the
+// caller's array, the others leave it as passed.
+TEST_P(InvalidInput, ReturnsFalseAndLeavesTheOutputAsTheTriangulatorSays) {
+  const auto& [c, triangulator] = GetParam();
   Triangles out{Marker};
-  EXPECT_FALSE(TriangulateDelaunayClip(out, 0, GetParam().input));
-  EXPECT_TRUE(out.empty());
-}
-
-// Until their triangulators do real work, A and C only validate; either way
-// invalid input must leave the caller's array as passed.
-TEST_P(InvalidInput, SweepAndTrapezoidalLeaveOutputUntouched) {
-  Triangles sweepOut{Marker}, trapezoidOut{Marker};
-  EXPECT_FALSE(TriangulateSweep(sweepOut, 0, 0, GetParam().input));
-  EXPECT_FALSE(TriangulateTrapezoidal(trapezoidOut, GetParam().input));
-  ASSERT_EQ(sweepOut.size(), 1u);
-  ASSERT_EQ(trapezoidOut.size(), 1u);
-  EXPECT_TRUE(SamePoints(sweepOut[0], Marker));
-  EXPECT_TRUE(SamePoints(trapezoidOut[0], Marker));
+  EXPECT_FALSE(triangulator.Triangulate(out, 0, c.input));
+  if (triangulator.entry->name == "delaunay-clip") {
+    EXPECT_TRUE(out.empty());
+  } else {
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(SamePoints(out[0], Marker));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Contract, InvalidInput,
-    ::testing::Values(InvalidCase{"EmptySet", {}}, InvalidCase{"EmptyContour", {{}}},
-                      InvalidCase{"TwoPointContourBesideGoodOne", {{{0, 0}, {1, 0}, {0, 1}}, {{5, 5}, {6, 6}}}},
-                      InvalidCase{"GoodContourAfterTwoPointOne", {{{5, 5}, {6, 6}}, {{0, 0}, {1, 0}, {0, 1}}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(InvalidCase{"EmptySet", {}}, InvalidCase{"EmptyContour", {{}}},
+                          InvalidCase{"TwoPointContourBesideGoodOne", {{{0, 0}, {1, 0}, {0, 1}}, {{5, 5}, {6, 6}}}},
+                          InvalidCase{"GoodContourAfterTwoPointOne", {{{5, 5}, {6, 6}}, {{0, 0}, {1, 0}, {0, 1}}}}),
+        ::testing::ValuesIn(kelp::triangulation_tests::EveryTriangulatorMode())),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_" +
+             kelp::triangulation_tests::TestName(std::get<1>(info.param));
+    });
 
 TEST(DelaunayClipShortcut, ClockwiseTriangleIsStoredReversed) {
   Triangles out;

@@ -1,4 +1,5 @@
 #include "triangulation/sweep/BoxTree.hpp"
+#include "triangulation/sweep/SweepNumeric.hpp"
 
 #include <gtest/gtest.h>
 

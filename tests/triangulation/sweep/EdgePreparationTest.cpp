@@ -53,14 +53,6 @@ TEST(PointStore, FindsEveryPointAgainAsItGrows) {
   }
 }
 
-TEST(PointStore, HashIsTheProductXorOfTheRoundedCoordinates) {
-  EXPECT_EQ(PointHash(0, 0), 0);
-  EXPECT_EQ(PointHash(1, 0), 73856093);
-  EXPECT_EQ(PointHash(0, 1), 19349663);
-  EXPECT_EQ(PointHash(2.5, 0), 2 * 73856093);  // ties to even
-  EXPECT_EQ(PointHash(1, 1), 73856093 ^ 19349663);
-}
-
 TEST(BuildEdges, ContoursOfSeveralShapesShareTheirCommonVertices) {
   TPreparedState s;
   BuildEdges(s.state, {{{0, 0}, {1, 0}, {1, 1}}, {{1, 1}, {2, 1}, {2, 2}}, {{1 + 1e-13, 1}, {3, 0}, {3, 3}}});
@@ -144,7 +136,6 @@ TEST(EdgePreparation, AnEdgeThroughAnotherContoursVertexIsSplitAtItsHeight) {
       side.push_back(e);
   const std::vector<TEdgeView> expected{{{4, 0}, {5, 1}}, {{5, 1}, {6, 2}}, {{6, 2}, {7, 3}}, {{7, 3}, {8, 4}}};
   EXPECT_EQ(side, expected);
-  EXPECT_EQ(GetPoint(s.state, 6, 2)->hash, PointHash(6, 2));
   int touchingVertex = 0;
   const TStorePoint* vertex = GetPoint(s.state, 6, 2);
   for (const TSweepEdge* e = s.state.FirstEdge; e; e = e->next) touchingVertex += (e->from == vertex) + (e->to == vertex);

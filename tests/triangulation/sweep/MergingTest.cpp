@@ -12,32 +12,32 @@ using namespace kelp::sweep;
 using kelp::sweep::testing::At;
 using kelp::sweep::testing::TPoint;
 using kelp::sweep::testing::TPreparedState;
-using kelp::sweep::testing::TQuadView;
+using kelp::sweep::testing::TTrapezoidView;
 
-struct QuadCounts {
+struct TrapezoidCounts {
   std::size_t swept;
   std::size_t merged;
 };
 
-QuadCounts CountQuads(const TKelpTriangulationPolygons& input, TFillRule rule) {
+TrapezoidCounts CountTrapezoids(const TKelpTriangulationPolygons& input, TFillRule rule) {
   TPreparedState s(rule, TTrapezoidMode::MergeThenSplit);
   s.PrepareEdges(input);
   SweepSlabs(s.state);
-  const std::size_t swept = s.Quads().size();
+  const std::size_t swept = s.Trapezoids().size();
   MergeQuads(s.state);
-  return {swept, s.Quads().size()};
+  return {swept, s.Trapezoids().size()};
 }
 
 TEST(MergeQuads, StackedTrapezoidsOfOneRectangleBecomeOne) {
   // The triangle on the right adds the height 2 that cuts the rectangle.
-  const auto counts = CountQuads({{{0, 0}, {2, 0}, {2, 4}, {0, 4}}, {{5, 2}, {6, 0}, {6, 4}}}, 0);
+  const auto counts = CountTrapezoids({{{0, 0}, {2, 0}, {2, 4}, {0, 4}}, {{5, 2}, {6, 0}, {6, 4}}}, 0);
   EXPECT_EQ(counts.swept, 4u);
   EXPECT_EQ(counts.merged, 3u) << "the triangle's two halves do not continue straight";
 }
 
 TEST(MergeQuads, SideBySideTrapezoidsOfOverlappingRectanglesBecomeOne) {
   const TKelpTriangulationPolygons input{{{0, 0}, {2, 0}, {2, 1}, {0, 1}}, {{1, 0}, {3, 0}, {3, 1}, {1, 1}}};
-  const auto counts = CountQuads(input, 1);
+  const auto counts = CountTrapezoids(input, 1);
   EXPECT_EQ(counts.swept, 3u);
   EXPECT_EQ(counts.merged, 1u);
   TKelpTriangulationTriangles out;
@@ -52,30 +52,30 @@ TEST(MergeQuads, MergedTrapezoidIsOneTreeLeafWithTheNewBounds) {
   s.PrepareEdges({{{0, 0}, {2, 0}, {2, 4}, {0, 4}}, {{5, 2}, {6, 1}, {6, 3}}});
   SweepSlabs(s.state);
   MergeQuads(s.state);
-  const TQuad* rectangle = s.state.FirstQuad;
-  EXPECT_EQ((TQuadView{At(rectangle->P0), At(rectangle->P1), At(rectangle->P2), At(rectangle->P3)}),
-            (TQuadView{{0, 0}, {2, 0}, {2, 4}, {0, 4}}));
-  const TBox& leaf = s.state.QuadTree->nodes[rectangle->proxy].box;
+  const TQuad* rectangle = s.state.FirstTrapezoid;
+  EXPECT_EQ((TTrapezoidView{At(rectangle->P0), At(rectangle->P1), At(rectangle->P2), At(rectangle->P3)}),
+            (TTrapezoidView{{0, 0}, {2, 0}, {2, 4}, {0, 4}}));
+  const TBox& leaf = s.state.TrapezoidTree->nodes[rectangle->proxy].box;
   EXPECT_EQ(leaf.minx, -1);
   EXPECT_EQ(leaf.maxy, 5);
-  EXPECT_EQ(s.state.QuadTree->nodes[rectangle->proxy].payload, rectangle);
+  EXPECT_EQ(s.state.TrapezoidTree->nodes[rectangle->proxy].payload, rectangle);
 }
 
-struct QuadPairCase {
+struct TrapezoidPairCase {
   const char* name;
-  TQuadView a;
-  TQuadView b;
+  TTrapezoidView a;
+  TTrapezoidView b;
   bool merges;
-  TQuadView result;
+  TTrapezoidView result;
 };
 
-void PrintTo(const QuadPairCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TrapezoidPairCase& c, std::ostream* out) { *out << c.name; }
 
-class QuadPair : public ::testing::TestWithParam<QuadPairCase> {};
+class TrapezoidPair : public ::testing::TestWithParam<TrapezoidPairCase> {};
 
-TEST_P(QuadPair, MergesOnlyAlongAWholeStraightSide) {
+TEST_P(TrapezoidPair, MergesOnlyAlongAWholeStraightSide) {
   TPreparedState s;
-  auto make = [&](const TQuadView& v) {
+  auto make = [&](const TTrapezoidView& v) {
     TQuad* q = NewQuad(s.state);
     q->P0 = GetPoint(s.state, v[0].x, v[0].y);
     q->P1 = GetPoint(s.state, v[1].x, v[1].y);
@@ -86,28 +86,28 @@ TEST_P(QuadPair, MergesOnlyAlongAWholeStraightSide) {
   TQuad* a = make(GetParam().a);
   const TQuad* b = make(GetParam().b);
   ASSERT_EQ(TryMergeQuads(*a, *b), GetParam().merges);
-  const TQuadView after{At(a->P0), At(a->P1), At(a->P2), At(a->P3)};
+  const TTrapezoidView after{At(a->P0), At(a->P1), At(a->P2), At(a->P3)};
   EXPECT_EQ(after, GetParam().merges ? GetParam().result : GetParam().a);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, QuadPair,
+    Cases, TrapezoidPair,
     ::testing::Values(
-        QuadPairCase{"Above", {{0, 0}, {2, 0}, {2, 1}, {0, 1}}, {{0, 1}, {2, 1}, {2, 2}, {0, 2}}, true,
+        TrapezoidPairCase{"Above", {{0, 0}, {2, 0}, {2, 1}, {0, 1}}, {{0, 1}, {2, 1}, {2, 2}, {0, 2}}, true,
                      {{0, 0}, {2, 0}, {2, 2}, {0, 2}}},
-        QuadPairCase{"Below", {{0, 1}, {2, 1}, {3, 2}, {0, 2}}, {{0, 0}, {1, 0}, {2, 1}, {0, 1}}, true,
+        TrapezoidPairCase{"Below", {{0, 1}, {2, 1}, {3, 2}, {0, 2}}, {{0, 0}, {1, 0}, {2, 1}, {0, 1}}, true,
                      {{0, 0}, {1, 0}, {3, 2}, {0, 2}}},
-        QuadPairCase{"Right", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{1, 0}, {3, 0}, {3, 1}, {1, 1}}, true,
+        TrapezoidPairCase{"Right", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{1, 0}, {3, 0}, {3, 1}, {1, 1}}, true,
                      {{0, 0}, {3, 0}, {3, 1}, {0, 1}}},
-        QuadPairCase{"Left", {{1, 0}, {3, 0}, {3, 1}, {1, 1}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true,
+        TrapezoidPairCase{"Left", {{1, 0}, {3, 0}, {3, 1}, {1, 1}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true,
                      {{0, 0}, {3, 0}, {3, 1}, {0, 1}}},
-        QuadPairCase{"AboveButSideBends", {{0, 0}, {2, 0}, {2, 1}, {0, 1}}, {{0, 1}, {2, 1}, {3, 2}, {0, 2}}, false,
+        TrapezoidPairCase{"AboveButSideBends", {{0, 0}, {2, 0}, {2, 1}, {0, 1}}, {{0, 1}, {2, 1}, {3, 2}, {0, 2}}, false,
                      {}},
-        QuadPairCase{"OnlyACornerShared", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, false,
+        TrapezoidPairCase{"OnlyACornerShared", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, false,
                      {}},
-        QuadPairCase{"PartOfASideShared", {{0, 0}, {2, 0}, {2, 1}, {0, 1}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, false,
+        TrapezoidPairCase{"PartOfASideShared", {{0, 0}, {2, 0}, {2, 1}, {0, 1}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, false,
                      {}},
-        QuadPairCase{"CollapsedBottomNeverMergesSideways", {{0, 0}, {0, 0}, {0, 1}, {-1, 1}},
+        TrapezoidPairCase{"CollapsedBottomNeverMergesSideways", {{0, 0}, {0, 0}, {0, 1}, {-1, 1}},
                      {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -133,7 +133,7 @@ void PrintTo(const TrianglePairCase& c, std::ostream* out) { *out << c.name; }
 class TrianglePair : public ::testing::TestWithParam<TrianglePairCase> {};
 
 TEST_P(TrianglePair, FusesWhenTheUnionIsATriangle) {
-  TPreparedState s(0, TTrapezoidMode::MergeThenSplitThenFuse);
+  TPreparedState s(0, TTrapezoidMode::MergeThenSplitThenMergeTriangles);
   TTriangleNode* a = MakeTriangle(s.state, GetParam().a);
   const TTriangleNode* b = MakeTriangle(s.state, GetParam().b);
   ASSERT_EQ(TryMergeTriangles(*a, *b), GetParam().fuses);
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MergeTriangleNodes, FusedPartnerLeavesListAndTree) {
-  TPreparedState s(0, TTrapezoidMode::MergeThenSplitThenFuse);
+  TPreparedState s(0, TTrapezoidMode::MergeThenSplitThenMergeTriangles);
   MakeTriangle(s.state, {{0, 0}, {1, 0}, {1, 1}});
   MakeTriangle(s.state, {{1, 0}, {2, 0}, {1, 1}});
   MakeTriangle(s.state, {{5, 5}, {6, 5}, {5, 6}});
@@ -165,7 +165,7 @@ TEST(MergeTriangleNodes, FusedPartnerLeavesListAndTree) {
 
 TEST(MergeTriangleNodes, ChainOfThreeFusesIntoOne) {
   // A fan of three triangles over a straight base line.
-  TPreparedState s(0, TTrapezoidMode::MergeThenSplitThenFuse);
+  TPreparedState s(0, TTrapezoidMode::MergeThenSplitThenMergeTriangles);
   MakeTriangle(s.state, {{0, 0}, {1, 0}, {1, 1}});
   MakeTriangle(s.state, {{1, 0}, {2, 0}, {1, 1}});
   MakeTriangle(s.state, {{2, 0}, {4, 0}, {1, 1}});
@@ -212,9 +212,9 @@ TKelpTriangulationPolygons CrossingGridContours(std::mt19937& random) {
   return input;
 }
 
-std::vector<std::uint64_t> QuadBits(const TTriangulatorState& state) {
+std::vector<std::uint64_t> TrapezoidBits(const TTriangulatorState& state) {
   std::vector<std::uint64_t> bits;
-  for (const TQuad* q = state.FirstQuad; q; q = q->next)
+  for (const TQuad* q = state.FirstTrapezoid; q; q = q->next)
     for (const TStorePoint* p : {q->P0, q->P1, q->P2, q->P3})
       for (double v : {p->x, p->y}) bits.push_back(std::bit_cast<std::uint64_t>(v));
   return bits;
@@ -229,20 +229,20 @@ std::vector<std::uint64_t> TriangleBits(const TTriangulatorState& state) {
 }
 
 struct MergedRecords {
-  std::vector<std::uint64_t> quads, triangles;
+  std::vector<std::uint64_t> trapezoids, triangles;
 };
 
 // Merges with the plain walk, or with the merge walk giving up on the box
 // query after `limit` refusals.
 MergedRecords MergeBoth(const TKelpTriangulationPolygons& input, TFillRule rule, bool plain, std::size_t limit) {
-  TPreparedState s(rule, TTrapezoidMode::MergeThenSplitThenFuse);
+  TPreparedState s(rule, TTrapezoidMode::MergeThenSplitThenMergeTriangles);
   s.PrepareEdges(input);
   SweepSlabs(s.state);
   if (plain)
-    PlainMergeWalk<TQuad>(s.state, s.state.FirstQuad, *s.state.QuadTree, TryMergeQuads, FreeQuad, UpdateQuadBounds);
+    PlainMergeWalk<TQuad>(s.state, s.state.FirstTrapezoid, *s.state.TrapezoidTree, TryMergeQuads, FreeQuad, UpdateQuadBounds);
   else
     MergeQuads(s.state, limit);
-  MergedRecords merged{QuadBits(s.state), {}};
+  MergedRecords merged{TrapezoidBits(s.state), {}};
   SplitQuads(s.state);
   if (plain)
     PlainMergeWalk<TTriangleNode>(s.state, s.state.FirstTriangle, *s.state.TriangleTree, TryMergeTriangles,
@@ -262,13 +262,13 @@ TEST(MergeWalk, RecordsSharingTwoCornersInTreeOrderMergeAsThePlainQueryDoes) {
     const MergedRecords plain = MergeBoth(input, rule, true, 0);
     for (std::size_t limit : {0, 1, 3, 32}) {
       const MergedRecords indexed = MergeBoth(input, rule, false, limit);
-      ASSERT_EQ(indexed.quads, plain.quads) << "seed " << seed << ", limit " << limit;
+      ASSERT_EQ(indexed.trapezoids, plain.trapezoids) << "seed " << seed << ", limit " << limit;
       ASSERT_EQ(indexed.triangles, plain.triangles) << "seed " << seed << ", limit " << limit;
     }
-    TPreparedState unmerged(rule, TTrapezoidMode::MergeThenSplitThenFuse);
+    TPreparedState unmerged(rule, TTrapezoidMode::MergeThenSplitThenMergeTriangles);
     unmerged.PrepareEdges(input);
     SweepSlabs(unmerged.state);
-    merges += QuadBits(unmerged.state).size() - plain.quads.size();
+    merges += TrapezoidBits(unmerged.state).size() - plain.trapezoids.size();
   }
   EXPECT_GT(merges, 1000u) << "the inputs must give the walk something to merge";
 }

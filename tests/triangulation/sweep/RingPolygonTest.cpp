@@ -1,5 +1,5 @@
 // Ring polygons, their triangulation and the fusing of trapezoids (modes 3, 4).
-#include "tests/support/TriangulationChecker.hpp"
+#include "checking/TriangulationChecker.hpp"
 #include "tests/triangulation/sweep/SweepTestSupport.hpp"
 
 #include <algorithm>
@@ -55,7 +55,7 @@ TEST(TriangulateRing, ConvexPentagonIsAFanFromItsFirstVertexInEitherOrientation)
       EXPECT_TRUE(HasCorner(out[k], ring[k + 1]));
       EXPECT_TRUE(HasCorner(out[k], ring[k + 2]));
     }
-    const auto check = kelp::testing::CheckTriangulation(AsInput(ring), ClipperLib::pftNonZero, out);
+    const auto check = kelp::checking::CheckTriangulation(AsInput(ring), ClipperLib::pftNonZero, out);
     EXPECT_TRUE(check.Holds(1e-12)) << check.Describe();
   }
 }
@@ -71,18 +71,18 @@ TEST(TriangulateRing, LShapedHexagonIsEarClippedIntoFourTriangles) {
   const Ring ell{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
   const auto out = TriangulateOneRing(ell);
   EXPECT_EQ(out.size(), 4u);
-  const auto check = kelp::testing::CheckTriangulation(AsInput(ell), ClipperLib::pftNonZero, out);
+  const auto check = kelp::checking::CheckTriangulation(AsInput(ell), ClipperLib::pftNonZero, out);
   EXPECT_TRUE(check.Holds(1e-12)) << check.Describe();
 }
 
 TEST(TriangulateRing, CollapsedBottomKeepsItsRepeatAndCollapsedTopLosesIt) {
   const auto bottom = TriangulateOneRing({{0, 0}, {0, 0}, {1, 1}, {-1, 1}});
   ASSERT_EQ(bottom.size(), 2u);
-  EXPECT_EQ(kelp::testing::TriangleArea(bottom[0]), 0.0);
-  EXPECT_EQ(kelp::testing::TriangleArea(bottom[1]), 1.0);
+  EXPECT_EQ(kelp::checking::TriangleArea(bottom[0]), 0.0);
+  EXPECT_EQ(kelp::checking::TriangleArea(bottom[1]), 1.0);
   const auto top = TriangulateOneRing({{-1, 0}, {1, 0}, {0, 1}, {0, 1}});
   ASSERT_EQ(top.size(), 1u);
-  EXPECT_EQ(kelp::testing::TriangleArea(top[0]), 1.0);
+  EXPECT_EQ(kelp::checking::TriangleArea(top[0]), 1.0);
 }
 
 TEST(TriangulateRing, NearDuplicateAfterTheFirstVertexDoesNotLoseTheRing) {
@@ -91,7 +91,7 @@ TEST(TriangulateRing, NearDuplicateAfterTheFirstVertexDoesNotLoseTheRing) {
   const double third = 5.0 / 3.0;
   const auto out = TriangulateOneRing({{third, third}, {std::nextafter(third, 0.0), third}, {2, 2}, {1, 2}});
   double area = 0;
-  for (const auto& t : out) area += kelp::testing::TriangleArea(t);
+  for (const auto& t : out) area += kelp::checking::TriangleArea(t);
   EXPECT_NEAR(area, 0.5 * (2 - third), 1e-12);
 }
 
@@ -191,7 +191,7 @@ TEST_P(TrianglesPerMode, FusingGivesFewerTriangles) {
     TKelpTriangulationTriangles out;
     ASSERT_TRUE(TriangulateSweep(out, 0, mode, GetParam().input));
     EXPECT_EQ(out.size(), GetParam().perMode[mode]) << "mode " << mode;
-    const auto check = kelp::testing::CheckTriangulationByUpwardWinding(GetParam().input, 0, out);
+    const auto check = kelp::checking::CheckTriangulationByUpwardWinding(GetParam().input, 0, out);
     EXPECT_TRUE(check.Holds(1e-12)) << "mode " << mode << ": " << check.Describe();
   }
 }
@@ -220,10 +220,10 @@ bool TouchesItselfByEveryPair(const TRingPolygon& ring) {
   std::vector<const TRingVertex*> corners;
   const TRingVertex* v = ring.first;
   for (std::int32_t k = 0; k < ring.count; ++k, v = v->next)
-    if (!SamePosition(*v, *v->next)) corners.push_back(v);
+    if (!kelp::ApproxSamePlace(*v, *v->next, Tolerance)) corners.push_back(v);
   for (std::size_t i = 0; i < corners.size(); ++i)
     for (std::size_t j = i + 1; j < corners.size(); ++j)
-      if (SamePosition(*corners[i], *corners[j])) return true;
+      if (kelp::ApproxSamePlace(*corners[i], *corners[j], Tolerance)) return true;
   return false;
 }
 

@@ -1,4 +1,4 @@
-#include "tests/support/TriangulationChecker.hpp"
+#include "checking/TriangulationChecker.hpp"
 #include "tests/triangulation/sweep/SweepTestSupport.hpp"
 
 namespace {
@@ -6,14 +6,14 @@ namespace {
 using namespace kelp::sweep;
 using kelp::sweep::testing::TPoint;
 using kelp::sweep::testing::TPreparedState;
-using kelp::sweep::testing::TQuadView;
+using kelp::sweep::testing::TTrapezoidView;
 using Triangle = std::vector<TPoint>;
 
-std::vector<TQuadView> SweptQuads(const TKelpTriangulationPolygons& input, TFillRule rule) {
+std::vector<TTrapezoidView> SweptTrapezoids(const TKelpTriangulationPolygons& input, TFillRule rule) {
   TPreparedState s(rule);
   s.PrepareEdges(input);
   SweepSlabs(s.state);
-  return s.Quads();
+  return s.Trapezoids();
 }
 
 std::vector<Triangle> Stored(const TKelpTriangulationTriangles& triangles) {
@@ -23,31 +23,31 @@ std::vector<Triangle> Stored(const TKelpTriangulationTriangles& triangles) {
 }
 
 TEST(SweepSlabs, UnitSquareIsOneCounterClockwiseTrapezoid) {
-  const auto quads = SweptQuads({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}, 0);
-  ASSERT_EQ(quads.size(), 1u);
-  EXPECT_EQ(quads[0], (TQuadView{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+  const auto trapezoids = SweptTrapezoids({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}, 0);
+  ASSERT_EQ(trapezoids.size(), 1u);
+  EXPECT_EQ(trapezoids[0], (TTrapezoidView{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
 }
 
 TEST(SweepSlabs, BandsComeBottomUpAndLeftToRight) {
   // Two squares side by side, the right one higher, so the bands overlap.
-  const auto quads = SweptQuads({{{3, 1}, {4, 1}, {4, 3}, {3, 3}}, {{0, 0}, {1, 0}, {1, 2}, {0, 2}}}, 0);
-  const std::vector<TQuadView> expected{{{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+  const auto trapezoids = SweptTrapezoids({{{3, 1}, {4, 1}, {4, 3}, {3, 3}}, {{0, 0}, {1, 0}, {1, 2}, {0, 2}}}, 0);
+  const std::vector<TTrapezoidView> expected{{{0, 0}, {1, 0}, {1, 1}, {0, 1}},
                                         {{0, 1}, {1, 1}, {1, 2}, {0, 2}},
                                         {{3, 1}, {4, 1}, {4, 2}, {3, 2}},
                                         {{3, 2}, {4, 2}, {4, 3}, {3, 3}}};
-  EXPECT_EQ(quads, expected);
+  EXPECT_EQ(trapezoids, expected);
 }
 
 TEST(SweepSlabs, ApexGivesTrapezoidWithCollapsedTop) {
   // Four input points (one repeated) so that the single-triangle shortcut does not apply.
-  const auto quads = SweptQuads({{{0, 0}, {2, 0}, {1, 2}, {1, 2}}}, 0);
-  ASSERT_EQ(quads.size(), 1u);
-  EXPECT_EQ(quads[0], (TQuadView{{0, 0}, {2, 0}, {1, 2}, {1, 2}}));
+  const auto trapezoids = SweptTrapezoids({{{0, 0}, {2, 0}, {1, 2}, {1, 2}}}, 0);
+  ASSERT_EQ(trapezoids.size(), 1u);
+  EXPECT_EQ(trapezoids[0], (TTrapezoidView{{0, 0}, {2, 0}, {1, 2}, {1, 2}}));
 }
 
 TEST(SweepSlabs, HorizontalEdgesNeverBoundATrapezoid) {
   // An L shape: its inner horizontal edge at y = 1 lies between bands.
-  for (const TQuadView& q : SweptQuads({{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}}, 0)) {
+  for (const TTrapezoidView& q : SweptTrapezoids({{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}}, 0)) {
     EXPECT_NE(q[0].y, q[3].y);
     EXPECT_NE(q[1].y, q[2].y);
   }
@@ -71,7 +71,7 @@ const TKelpTriangulationPolygon InnerCW{{1, 1}, {1, 2}, {2, 2}, {2, 1}};
 class SweepFill : public ::testing::TestWithParam<FillCase> {};
 
 TEST_P(SweepFill, SelectsTheSpansOfTheRule) {
-  EXPECT_EQ(SweptQuads(GetParam().input, GetParam().rule).size(), GetParam().trapezoids);
+  EXPECT_EQ(SweptTrapezoids(GetParam().input, GetParam().rule).size(), GetParam().trapezoids);
 }
 
 // Nested squares make three bands: 1 + 2 + 1 trapezoids with the hole empty,
@@ -96,35 +96,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct DiagonalCase {
   const char* name;
-  TQuadView corners;
-  TQuadView ordered;
+  TTrapezoidView corners;
+  TTrapezoidView ordered;
 };
 
 void PrintTo(const DiagonalCase& c, std::ostream* out) { *out << c.name; }
 
-class QuadDiagonal : public ::testing::TestWithParam<DiagonalCase> {};
+class TrapezoidDiagonal : public ::testing::TestWithParam<DiagonalCase> {};
 
-TEST_P(QuadDiagonal, ExchangesCornersBySignsOfTheAreas) {
+TEST_P(TrapezoidDiagonal, ExchangesCornersBySignsOfTheAreas) {
   TPreparedState s;
   TQuad* q = NewQuad(s.state);
-  const TQuadView& c = GetParam().corners;
+  const TTrapezoidView& c = GetParam().corners;
   q->P0 = GetPoint(s.state, c[0].x, c[0].y);
   q->P1 = GetPoint(s.state, c[1].x, c[1].y);
   q->P2 = GetPoint(s.state, c[2].x, c[2].y);
   q->P3 = GetPoint(s.state, c[3].x, c[3].y);
   OrderQuadDiagonal(*q);
-  EXPECT_EQ(s.Quads()[0], GetParam().ordered);
+  EXPECT_EQ(s.Trapezoids()[0], GetParam().ordered);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, QuadDiagonal,
+    Table, TrapezoidDiagonal,
     ::testing::Values(
         DiagonalCase{"BothClockwiseNone", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, {{0, 0}, {0, 1}, {1, 1}, {1, 0}}},
         DiagonalCase{"SecondTurnsThirdClockwise", {{0, 0}, {0, 1}, {1, 1}, {2, 3}}, {{0, 0}, {0, 1}, {2, 3}, {1, 1}}},
         DiagonalCase{"SecondTurnsThirdNot", {{0, 0}, {0, 1}, {1, 1}, {-1, 0}}, {{-1, 0}, {0, 1}, {1, 1}, {0, 0}}},
         DiagonalCase{"FirstTurnsThirdClockwise", {{0, 0}, {1, 0}, {1, 1}, {1, -1}}, {{0, 0}, {1, 1}, {1, 0}, {1, -1}}},
         DiagonalCase{"FirstTurnsThirdNot", {{0, 0}, {1, 0}, {1, 1}, {1, 0.5}}, {{1, 0}, {0, 0}, {1, 1}, {1, 0.5}}},
-        DiagonalCase{"CounterClockwiseSweepQuad", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{1, 1}, {1, 0}, {0, 0}, {0, 1}}},
+        DiagonalCase{"CounterClockwiseSweepTrapezoid", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{1, 1}, {1, 0}, {0, 0}, {0, 1}}},
         DiagonalCase{"CollapsedBottomCountsAsZero", {{0, 0}, {0, 0}, {1, 1}, {0, 1}}, {{1, 1}, {0, 0}, {0, 0}, {0, 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -140,7 +140,7 @@ TEST(SplitQuads, CollapsedTopGivesOneRealAndOneZeroAreaTriangle) {
   ASSERT_TRUE(TriangulateSweep(out, 0, 0, {{{0, 0}, {2, 0}, {1, 2}, {1, 2}}}));
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(Stored(out)[0], (Triangle{{0, 0}, {2, 0}, {1, 2}}));
-  EXPECT_EQ(kelp::testing::TriangleArea(out[1]), 0.0);
+  EXPECT_EQ(kelp::checking::TriangleArea(out[1]), 0.0);
 }
 
 }  // namespace

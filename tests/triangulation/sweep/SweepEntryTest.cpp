@@ -1,7 +1,7 @@
 // The entry of the sweep triangulator: shortcut, mode clamping, failure
 // results and the size of the output array.
 #include "triangulation/KelpTriangulation.hpp"
-#include "tests/support/TriangulationChecker.hpp"
+#include "checking/TriangulationChecker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ TEST(SweepEntry, SimpleContourShortcutOfModeFourIgnoresTheRule) {
   Triangles out;
   ASSERT_TRUE(TriangulateSweep(out, 200, 4, Square));
   EXPECT_EQ(out.size(), 2u);
-  const auto check = kelp::testing::CheckTriangulation(Square, ClipperLib::pftNonZero, out);
+  const auto check = kelp::checking::CheckTriangulation(Square, ClipperLib::pftNonZero, out);
   EXPECT_TRUE(check.Holds(1e-12)) << check.Describe();
   // Two contours take the sweep, where the rule selects nothing.
   Triangles two(3, Marker);
@@ -109,8 +109,8 @@ TEST(SweepEntry, EitherOrientationGivesTheSameRegionUnderEvenOddAndNonZero) {
       Triangles a, b;
       ASSERT_TRUE(TriangulateSweep(a, rule, mode, Square));
       ASSERT_TRUE(TriangulateSweep(b, rule, mode, clockwise));
-      const auto checkA = kelp::testing::CheckTriangulation(Square, ClipperLib::pftNonZero, a);
-      const auto checkB = kelp::testing::CheckTriangulation(Square, ClipperLib::pftNonZero, b);
+      const auto checkA = kelp::checking::CheckTriangulation(Square, ClipperLib::pftNonZero, a);
+      const auto checkB = kelp::checking::CheckTriangulation(Square, ClipperLib::pftNonZero, b);
       EXPECT_TRUE(checkA.Holds(1e-12)) << checkA.Describe();
       EXPECT_TRUE(checkB.Holds(1e-12)) << checkB.Describe();
     }

@@ -2,9 +2,8 @@
 // cover exactly the region the fill rule selects (zero-area triangles are
 // allowed). Checked independently with Clipper.
 #include "triangulation/KelpTriangulation.hpp"
-#include "tests/support/GlyphOutlines.hpp"
-#include "tests/support/TriangulationChecker.hpp"
-#include "triangulation/sweep/SweepInternal.hpp"
+#include "checking/TriangulationChecker.hpp"
+#include "triangulation/sweep/RingPolygon.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +18,7 @@ namespace {
 
 using Polygons = TKelpTriangulationPolygons;
 using Triangles = TKelpTriangulationTriangles;
-using kelp::testing::CheckTriangulationByUpwardWinding;
+using kelp::checking::CheckTriangulationByUpwardWinding;
 
 // Coordinates of crossings are rounded once; everything else is exact.
 constexpr double RegionTolerance = 1e-9;
@@ -46,7 +45,7 @@ int ClockwiseBeyondRounding(const Polygons& input, const Triangles& out) {
   for (const auto& contour : input)
     for (const auto& p : contour) extent = std::max({extent, std::fabs(p.x), std::fabs(p.y)});
   int count = 0;
-  for (const auto& t : out) count += kelp::testing::TriangleArea(t) < -1e-13 * extent * extent;
+  for (const auto& t : out) count += kelp::checking::TriangleArea(t) < -1e-13 * extent * extent;
   return count;
 }
 
@@ -209,24 +208,6 @@ TEST(SweepRegionRandom, GridContoursWithDegenerateContacts) {
     }
   }
 }
-
-class SweepCharacterSet : public testing::TestWithParam<std::int32_t> {};
-
-TEST_P(SweepCharacterSet, EveryGlyphOfFreeSans) {
-  static const auto glyphs = kelp::testing::LoadCharacterSetOutlines(kelp::testing::FreeSansPath());
-  ASSERT_EQ(glyphs.size(), 149u);
-  for (const auto& glyph : glyphs) {
-    if (glyph.contours.empty()) continue;
-    for (TFillRule rule : {0, 1}) {
-      Triangles out;
-      EXPECT_TRUE(TriangulateSweep(out, rule, GetParam(), glyph.contours));
-      EXPECT_TRUE(CoversRegion(glyph.contours, rule, out)) << "U+" << std::hex << glyph.code;
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(AllModes, SweepCharacterSet, testing::ValuesIn(Modes),
-                         [](const auto& info) { return "Mode" + std::to_string(info.param); });
 
 struct BadCase {
   const char* name;

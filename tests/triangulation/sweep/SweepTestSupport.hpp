@@ -2,7 +2,12 @@
 // a chosen step, and readable views of its records.
 #pragma once
 
-#include "triangulation/sweep/SweepInternal.hpp"
+#include "triangulation/sweep/EdgeOrder.hpp"
+#include "triangulation/sweep/EdgePreparation.hpp"
+#include "triangulation/sweep/Fusing.hpp"
+#include "triangulation/sweep/Merging.hpp"
+#include "triangulation/sweep/RingPolygon.hpp"
+#include "triangulation/sweep/SlabSweep.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +32,7 @@ struct TEdgeView {
   friend std::ostream& operator<<(std::ostream& out, const TEdgeView& e) { return out << e.from << "->" << e.to; }
 };
 
-using TQuadView = std::vector<TPoint>;  // P0, P1, P2, P3
+using TTrapezoidView = std::vector<TPoint>;  // P0, P1, P2, P3
 
 // A state with its trees, as TriangulateSweep sets it up for the general path.
 struct TPreparedState {
@@ -36,7 +41,7 @@ struct TPreparedState {
 
   explicit TPreparedState(TFillRule rule = 0, TTrapezoidMode mode = TTrapezoidMode::Split)
       : state(output, rule, mode) {
-    state.QuadTree.emplace();
+    state.TrapezoidTree.emplace();
     if (state.MergeTriangles) state.TriangleTree.emplace();
   }
 
@@ -53,10 +58,10 @@ struct TPreparedState {
     return edges;
   }
 
-  std::vector<TQuadView> Quads() const {
-    std::vector<TQuadView> quads;
-    for (const TQuad* q = state.FirstQuad; q; q = q->next) quads.push_back({At(q->P0), At(q->P1), At(q->P2), At(q->P3)});
-    return quads;
+  std::vector<TTrapezoidView> Trapezoids() const {
+    std::vector<TTrapezoidView> trapezoids;
+    for (const TQuad* q = state.FirstTrapezoid; q; q = q->next) trapezoids.push_back({At(q->P0), At(q->P1), At(q->P2), At(q->P3)});
+    return trapezoids;
   }
 };
 

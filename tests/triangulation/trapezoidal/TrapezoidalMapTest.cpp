@@ -1,9 +1,10 @@
-// The trapezoidal map of triangulator C: its structural cases, and
+// The trapezoidal map of the trapezoidal triangulator: its structural cases, and
 // after every insertion the neighbour-link pairing, the walls, the sinks and
 // point location, on the reference shapes and on every glyph of the program's set.
 #include "triangulation/trapezoidal/TrapezoidalMap.hpp"
+#include "triangulation/trapezoidal/TrapezoidalNoding.hpp"
 #include "triangulation/trapezoidal/TrapezoidalRegion.hpp"
-#include "tests/support/GlyphOutlines.hpp"
+#include "checking/GlyphOutlines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ std::string LocateFaults(const TTrapezoidMap& map, int& located) {
 // Builds the map of a contour set edge by edge, checking it after each edge.
 class CheckedMap {
  public:
-  explicit CheckedMap(const Polygons& contours) : edges(MakeEdges(pool, contours)), map(InitMap(pool)) {}
+  explicit CheckedMap(const Polygons& contours) : edges(MakeNodedEdges(pool, contours)), map(InitMap(pool)) {}
 
   // Inserts every edge; false (with a failure recorded) at the first fault.
   bool InsertAllChecked() {
@@ -239,7 +240,7 @@ TEST(TrapezoidalMap, LeftEndOnAnExistingVertexIsLocatedBySlope) {
   TEdge* falling = NewEdge(pool, NewPoint(pool, {0, 0}), NewPoint(pool, {4, -2}));
   ASSERT_TRUE(InsertEdge(pool, map, falling));
   EXPECT_EQ(MapFaults(map), "");
-  const TPoint between{{}, 2, -0.5};
+  const TPoint between{2, -0.5};
   TTrapezoid* wedge = Locate(map, between, 0);
   ASSERT_NE(wedge, nullptr);
   EXPECT_EQ(wedge->Top, flat);
@@ -248,7 +249,7 @@ TEST(TrapezoidalMap, LeftEndOnAnExistingVertexIsLocatedBySlope) {
 
 TEST(TrapezoidalMap, FirstPointOfAContourExistsTwice) {
   TPool pool;
-  const std::vector<TEdge*> edges = MakeEdges(pool, {{{0, 0}, {1, 0}, {0, 1}}});
+  const std::vector<TEdge*> edges = MakeNodedEdges(pool, {{{0, 0}, {1, 0}, {0, 1}}});
   ASSERT_EQ(edges.size(), 3u);
   const TPoint* start = edges[0]->P1;      // (0, 0) as the first edge's start
   const TPoint* closing = edges[2]->P1;    // (0, 0) as the closing edge's end
@@ -264,43 +265,8 @@ TEST(TrapezoidalMap, FirstPointOfAContourExistsTwice) {
 
 TEST(TrapezoidalMap, RepeatedConsecutivePointsMakeNoEdge) {
   TPool pool;
-  const std::vector<TEdge*> edges = MakeEdges(pool, {{{0, 0}, {0, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 0}}});
+  const std::vector<TEdge*> edges = MakeNodedEdges(pool, {{{0, 0}, {0, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 0}}});
   EXPECT_EQ(edges.size(), 3u);
-}
-
-TEST(TrapezoidalMap, PoolReleasesEveryRecordAtOnce) {
-  TPool pool;
-  TTrapezoidMap map = InitMap(pool);
-  const std::size_t initial = pool.RecordCount();
-  EXPECT_EQ(initial, 4u + 2u + 1u + 1u + 1u);  // points, edges, bounding, its leaf, stop marker
-  ASSERT_TRUE(InsertEdge(pool, map, NewEdge(pool, NewPoint(pool, {0, 0}), NewPoint(pool, {1, 1}))));
-  EXPECT_GT(pool.RecordCount(), initial);
-  pool.PoolFreeAll();
-  EXPECT_EQ(pool.RecordCount(), 0u);
-}
-
-// Records come from shared blocks: across block ends they must still be
-// zero-filled, aligned, disjoint and chained to the record made before.
-TEST(TrapezoidalMap, PoolRecordsAcrossManyBlocksAreZeroedDisjointAndChained) {
-  TPool pool;
-  std::vector<TTrapezoid*> records;
-  const std::size_t count = 3 * TPool::BlockSize / sizeof(TTrapezoid) + 7;
-  for (std::size_t i = 0; i < count; ++i) {
-    TTrapezoid* t = pool.PoolAlloc<TTrapezoid>();
-    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(t) % alignof(TTrapezoid), 0u);
-    EXPECT_TRUE(t->Previous == nullptr && t->Next == nullptr && t->LeftPoint == nullptr && t->Top == nullptr &&
-                t->Sink == nullptr && t->LowerRight == nullptr && t->Inside == LongFalse && t->Face == 0)
-        << "record " << i;
-    EXPECT_EQ(t->Header.Next, records.empty() ? nullptr : &records.back()->Header) << "record " << i;
-    t->Face = static_cast<std::int32_t>(i);
-    t->LowerRight = t;  // fields at the record's end would spill into the next
-    records.push_back(t);
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    EXPECT_EQ(records[i]->Face, static_cast<std::int32_t>(i));
-    EXPECT_EQ(records[i]->LowerRight, records[i]);
-  }
-  EXPECT_EQ(pool.RecordCount(), count);
 }
 
 struct ShapeCase {
@@ -367,7 +333,7 @@ TEST(TrapezoidalMap, EveryEdgeSeparatesFacesOfOppositeParity) {
 }
 
 TEST(TrapezoidalMap, EveryGlyphOfTheCharacterSetKeepsItsInvariants) {
-  const auto glyphs = kelp::testing::LoadCharacterSetOutlines(kelp::testing::FreeSansPath());
+  const auto glyphs = kelp::checking::LoadCharacterSetOutlines(kelp::checking::FreeSansPath());
   ASSERT_EQ(glyphs.size(), 149u);
   for (const auto& glyph : glyphs) {
     if (glyph.contours.empty()) continue;

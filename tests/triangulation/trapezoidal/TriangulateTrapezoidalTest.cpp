@@ -2,8 +2,8 @@
 // small cases, the region checker on shapes and on every
 // glyph of the program's set, and hostile input that must simply end.
 #include "triangulation/KelpTriangulation.hpp"
-#include "tests/support/GlyphOutlines.hpp"
-#include "tests/support/TriangulationChecker.hpp"
+#include "checking/GlyphOutlines.hpp"
+#include "checking/TriangulationChecker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,8 @@ std::string GlyphName(std::uint32_t code) {
 
 using Polygons = TKelpTriangulationPolygons;
 using Triangles = TKelpTriangulationTriangles;
-using kelp::testing::CheckTriangulation;
-using kelp::testing::TriangleArea;
+using kelp::checking::CheckTriangulation;
+using kelp::checking::TriangleArea;
 
 // The output carries x + 1e-10 y; on shapes of size ~10 that moves the
 // boundary by ~1e-9, on glyphs (y up to ~1000) by ~1e-7.
@@ -84,7 +84,9 @@ TEST(TriangulateTrapezoidal, TriangleComesBackWithShearedX) {
   EXPECT_TRUE(SamePoints(out[0], {{{1, 0}, {1e-10, 1}, {0, 0}}}));
 }
 
-TEST(TriangulateTrapezoidal, SquareGivesTwoTrianglesInTheSpecsOrder) {
+// Mountains are cut in the order of their edges, so the triangles follow
+// the contour: reversing it reverses them.
+TEST(TriangulateTrapezoidal, SquareGivesTwoTrianglesInTheOrderOfTheContourEdges) {
   const TKelpTriangulationTriangle first{{{1, 0}, {1e-10, 1}, {0, 0}}};
   const TKelpTriangulationTriangle second{{{1e-10, 1}, {1, 0}, {Sheared(1, 1), 1}}};
   Triangles out;
@@ -303,25 +305,6 @@ TEST_P(FontGlyph, IsTriangulatedAsItsEvenOddRegion) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, FontGlyph, ::testing::ValuesIn(FontGlyphCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// --- Every character of the program's set -----------------------------------
-
-TEST(TriangulateTrapezoidal, EveryGlyphOfTheCharacterSetIsCovered) {
-  const auto glyphs = kelp::testing::LoadCharacterSetOutlines(kelp::testing::FreeSansPath());
-  ASSERT_EQ(glyphs.size(), 149u);
-  int triangulated = 0;
-  for (const auto& glyph : glyphs) {
-    if (glyph.contours.empty()) continue;  // the space
-    SCOPED_TRACE(GlyphName(glyph.code));
-    Triangles out{Marker};
-    ASSERT_TRUE(TriangulateTrapezoidal(out, glyph.contours));
-    const auto check = CheckTriangulation(glyph.contours, ClipperLib::pftEvenOdd, out);
-    EXPECT_TRUE(check.Holds(GlyphTolerance)) << check.Describe();
-    EXPECT_EQ(check.clockwiseTriangles, 0);
-    ++triangulated;
-  }
-  EXPECT_GE(triangulated, 140);
-}
-
 // Crossing, overlapping and repeated points: the outcome is open, but the
 // call must end, and what it returns must be finite and counter-clockwise.
 void ExpectItEnds(const Polygons& input) {
@@ -372,7 +355,7 @@ bool EdgesCross(const Polygons& contours) {
 TEST(TriangulateTrapezoidal, EveryGlyphIsCoveredInAnyOrderOrientationAndFlattening) {
   int checked = 0, crossing = 0;
   for (int steps : {1, 2, 3, 12}) {
-    const auto glyphs = kelp::testing::LoadCharacterSetOutlines(kelp::testing::FreeSansPath(), steps);
+    const auto glyphs = kelp::checking::LoadCharacterSetOutlines(kelp::checking::FreeSansPath(), steps);
     for (const auto& glyph : glyphs) {
       if (glyph.contours.empty()) continue;
       if (EdgesCross(glyph.contours)) {
@@ -399,7 +382,7 @@ TEST(TriangulateTrapezoidal, EveryGlyphIsCoveredInAnyOrderOrientationAndFlatteni
 }
 
 TEST(TriangulateTrapezoidal, CornersAreTheInputPointsWithShearedX) {
-  const auto glyphs = kelp::testing::LoadCharacterSetOutlines(kelp::testing::FreeSansPath());
+  const auto glyphs = kelp::checking::LoadCharacterSetOutlines(kelp::checking::FreeSansPath());
   for (const auto& glyph : glyphs) {
     if (glyph.contours.empty()) continue;
     std::vector<std::pair<double, double>> sheared;
