@@ -9,7 +9,7 @@
 
 #include "zv_bezier.hpp"
 
-#include "triangulation/KelpTriangulation.hpp"
+#include "../triangulation/KelpTriangulation.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

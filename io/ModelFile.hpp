@@ -4,7 +4,7 @@
 // one.
 #pragma once
 
-#include "mesh/Model.hpp"
+#include "../mesh/Model.hpp"
 
 #include <optional>
 #include <stdexcept>

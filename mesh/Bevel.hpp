@@ -5,8 +5,8 @@
 // at some inset stays behind as a plateau at the last layer holding it.
 #pragma once
 
-#include "mesh/Face.hpp"
-#include "mesh/Region.hpp"
+#include "Face.hpp"
+#include "Region.hpp"
 
 #include <functional>
 #include <optional>

@@ -2,8 +2,8 @@
 // triangulator, made conforming so that a closed solid can be built on it.
 #pragma once
 
-#include "mesh/Region.hpp"
-#include "triangulation/KelpTriangulation.hpp"
+#include "Region.hpp"
+#include "../triangulation/KelpTriangulation.hpp"
 
 #include <array>
 #include <cstdint>

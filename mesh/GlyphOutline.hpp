@@ -2,7 +2,7 @@
 // and cubic arcs cut into chords.
 #pragma once
 
-#include "mesh/Grid.hpp"
+#include "Grid.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -4,8 +4,8 @@
 // construction and needs no welding.
 #pragma once
 
-#include "mesh/Face.hpp"
-#include "mesh/Model.hpp"
+#include "Face.hpp"
+#include "Model.hpp"
 
 namespace kelp {
 

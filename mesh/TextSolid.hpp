@@ -4,10 +4,10 @@
 // piece is triangulated and extruded.
 #pragma once
 
-#include "mesh/Bevel.hpp"
-#include "mesh/Face.hpp"
-#include "mesh/Model.hpp"
-#include "text/Layout.hpp"
+#include "Bevel.hpp"
+#include "Face.hpp"
+#include "Model.hpp"
+#include "../text/Layout.hpp"
 
 #include <cstddef>
 #include <functional>

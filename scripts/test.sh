@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the tests; with no options
-# every test and then a short fuzz run, which is what CI runs.
+# every test, the consumer projects and a short fuzz run, which is what CI
+# runs.
 set -euo pipefail
 
 usage() {
@@ -9,15 +10,17 @@ Usage: scripts/test.sh [--quick] [--sanitize]
 
 Installs the Debian packages that are missing (scripts/setup.sh), builds
 (scripts/build.sh) and runs the tests with CTest, as many at once as there
-are cores. Without options it runs every test and then a short fuzz run of
-each libFuzzer target (scripts/fuzz-smoke.sh); this is what CI runs.
+are cores. Without options it runs every test, then builds and runs the
+projects that use the libraries as others would (scripts/consumer-test.sh:
+installed, through pkg-config, with add_subdirectory), then a short fuzz
+run of each libFuzzer target (scripts/fuzz-smoke.sh); this is what CI runs.
 
 Options:
-  --quick     leave out the long font checks (the tests labelled "long")
-              and the fuzz run
+  --quick     leave out the long font checks (the tests labelled "long"),
+              the consumer projects and the fuzz run
   --sanitize  build in build-asan/ with AddressSanitizer and
               UndefinedBehaviorSanitizer and run the tests there, without
-              the fuzz run
+              the consumer projects and the fuzz run
   --help      show this help and exit
 
 Environment:
@@ -58,6 +61,9 @@ fi
 build=${KELP_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh" "${cmake_args[@]}"
 (cd "$build" && ctest "${ctest_args[@]}")
+# The consumers link the libraries without the sanitizers' runtime, so only
+# the plain build is theirs to use.
 if ! $quick && ! $sanitize; then
+  "$root/scripts/consumer-test.sh" "$build"
   "$root/scripts/fuzz-smoke.sh"
 fi

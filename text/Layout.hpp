@@ -6,7 +6,7 @@
 // Positions are integers in font units, so placing a glyph never rounds.
 #pragma once
 
-#include "text/FontFace.hpp"
+#include "FontFace.hpp"
 
 #include <optional>
 #include <string>
