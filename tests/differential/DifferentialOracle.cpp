@@ -1,0 +1,431 @@
+#include "tests/differential/DifferentialOracle.hpp"
+
+#include <polyclipping/clipper.hpp>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <span>
+#include <vector>
+
+namespace kelp::differential {
+namespace {
+
+using ClipperLib::Path;
+using ClipperLib::Paths;
+using TContours = TKelpTriangulationPolygons;
+
+constexpr double RelativeAreaTolerance = 1e-9;
+constexpr double DelaunayGridStep = 1e-4;
+constexpr double PointEqualityReach = 1e-11;
+constexpr double TrapezoidalShear = 1e-10;
+constexpr double OracleRoundingUnits = 2;
+// Corners beyond this many grid units are clamped: Clipper takes up to 2^62.
+constexpr double GridClamp = 0x1p61;
+// delaunay-clip refuses coordinates whose 10000-fold reaches 2^62.
+constexpr double DelaunayRange = 0x1p62 / 10000;
+
+struct TGrid {
+  double cx = 0, cy = 0;
+  double scale = 1;  // grid units per input unit, a power of two
+};
+
+TGrid GridFor(const TContours& contours) {
+  double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
+  for (const auto& contour : contours)
+    for (const auto& p : contour) {
+      left = std::min(left, p.x);
+      right = std::max(right, p.x);
+      bottom = std::min(bottom, p.y);
+      top = std::max(top, p.y);
+    }
+  TGrid grid;
+  grid.cx = left / 2 + right / 2;
+  grid.cy = bottom / 2 + top / 2;
+  const double half = std::max(right / 2 - left / 2, top / 2 - bottom / 2);
+  if (half > 0) {
+    int exponent = 0;
+    std::frexp(half, &exponent);  // half < 2^exponent
+    grid.scale = std::ldexp(1.0, 40 - exponent);
+  }
+  return grid;
+}
+
+ClipperLib::cInt ToUnits(double value) {
+  return static_cast<ClipperLib::cInt>(std::llround(std::clamp(value, -GridClamp, GridClamp)));
+}
+
+ClipperLib::IntPoint ToGrid(const TKelpTriangulationPoint& p, const TGrid& grid) {
+  return {ToUnits((p.x - grid.cx) * grid.scale), ToUnits((p.y - grid.cy) * grid.scale)};
+}
+
+double AreaOf(const Paths& paths, const TGrid& grid) {
+  double area = 0;
+  for (const auto& path : paths) area += ClipperLib::Area(path);
+  return area / grid.scale / grid.scale;
+}
+
+Paths Combine(ClipperLib::ClipType operation, const Paths& subject, const Paths& clip,
+              ClipperLib::PolyFillType subjectFill, ClipperLib::PolyFillType clipFill) {
+  ClipperLib::Clipper clipper;
+  clipper.AddPaths(subject, ClipperLib::ptSubject, true);
+  clipper.AddPaths(clip, ClipperLib::ptClip, true);
+  Paths result;
+  clipper.Execute(operation, result, subjectFill, clipFill);
+  return result;
+}
+
+// A single 3-point contour is returned as one triangle whatever the rule
+// (the header's common contract), so its region is the triangle itself.
+bool IsSingleTriangle(const TContours& contours) { return contours.size() == 1 && contours[0].size() == 3; }
+
+// How a triangulator's fill code reads Clipper's winding numbers (Clipper
+// counts a counter-clockwise contour +1). The sweep adds +1 crossing an edge
+// that runs towards increasing y (sweep/SweepState.hpp): a clockwise contour
+// winds +1 for it, so its "positive" is Clipper's negative.
+ClipperLib::PolyFillType RegionFill(const TTriangulatorRun& run, const TContours& contours) {
+  if (IsSingleTriangle(contours)) return ClipperLib::pftNonZero;
+  if (!run.triangulator->takesFillRule) return ClipperLib::pftEvenOdd;
+  const bool upward = run.triangulator->name == "sweep";
+  switch (run.rule) {
+    case 1: return ClipperLib::pftNonZero;
+    case 2: return upward ? ClipperLib::pftNegative : ClipperLib::pftPositive;
+    case 3: return upward ? ClipperLib::pftPositive : ClipperLib::pftNegative;
+    default: return ClipperLib::pftEvenOdd;
+  }
+}
+
+double Distance(const TKelpTriangulationPoint& a, const TKelpTriangulationPoint& b) {
+  return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+// Displacement of a point each triangulator's own documented rounding allows.
+double AllowedDisplacement(const TTriangulatorRun& run, const TContours& contours) {
+  double largest = 0, largestY = 0;
+  for (const auto& contour : contours)
+    for (const auto& p : contour) {
+      largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
+      largestY = std::max(largestY, std::fabs(p.y));
+    }
+  const std::string_view name = run.triangulator->name;
+  if (name == "delaunay-clip") return DelaunayGridStep + PointEqualityReach * largest;
+  if (name == "trapezoidal") return PointEqualityReach * largest + TrapezoidalShear * largestY;
+  return PointEqualityReach * largest;
+}
+
+bool IsValid(const TContours& contours) {
+  if (contours.empty()) return false;
+  for (const auto& contour : contours) {
+    if (contour.size() < 3) return false;
+    for (const auto& p : contour)
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  }
+  return true;
+}
+
+bool OutOfDelaunayRange(const TContours& contours) {
+  for (const auto& contour : contours)
+    for (const auto& p : contour)
+      if (!(std::fabs(p.x) < DelaunayRange && std::fabs(p.y) < DelaunayRange)) return true;
+  return false;
+}
+
+// Twice the signed area in extended precision, against the rounding bound
+// of a double evaluation of either usual formula at these coordinates.
+bool IsClockwiseBeyondRounding(const TKelpTriangulationTriangle& t) {
+  using Wide = long double;
+  const Wide a = (Wide(t[1].x) - t[0].x) * (Wide(t[2].y) - t[0].y);
+  const Wide b = (Wide(t[1].y) - t[0].y) * (Wide(t[2].x) - t[0].x);
+  double trapezoidTerms = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto& p = t[i];
+    const auto& q = t[(i + 1) % 3];
+    trapezoidTerms += std::fabs(q.x - p.x) * (std::fabs(p.y) + std::fabs(q.y));
+  }
+  const double bound = 8 * 0x1p-53 * std::max(static_cast<double>(std::fabs(a) + std::fabs(b)), trapezoidTerms);
+  return static_cast<double>(a - b) < -bound;
+}
+
+bool IsOffDelaunayGrid(double value) {
+  const double units = value * 1e4;
+  if (!(std::fabs(units) < 0x1p52)) return false;  // the grid is finer than a double there
+  return std::fabs(units - std::nearbyint(units)) > 1e-6 + 4 * 0x1p-52 * std::fabs(units);
+}
+
+enum class TOutcome : char { Returned, Threw, Crashed, TooSlow };
+
+struct TRunOutput {
+  TOutcome outcome = TOutcome::Returned;
+  bool returned = false;
+  TKelpTriangulationTriangles triangles;
+};
+
+TRunOutput CallInProcess(const TTriangulatorRun& run, const TContours& contours) {
+  TRunOutput output;
+  try {
+    output.returned = run.triangulator->triangulate(output.triangles, run.rule, run.mode, contours);
+  } catch (const std::exception&) {
+    output.outcome = TOutcome::Threw;
+  }
+  return output;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = write(fd, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// In a child process: each run gets cpuLimitSeconds more CPU time than the
+// child has used so far (SIGXCPU past it), and writes its status byte
+// (Returned or Threw), its result byte, its triangle count and triangles.
+[[noreturn]] void ServeRuns(int fd, std::span<const TTriangulatorRun> runs, const TContours& contours,
+                            int cpuLimitSeconds) {
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  const rlimit memory{rlim_t{2} << 30, rlim_t{2} << 30};
+  setrlimit(RLIMIT_AS, &memory);
+  for (const TTriangulatorRun& run : runs) {
+    const rlimit cpu{static_cast<rlim_t>(CpuSeconds()) + 1 + static_cast<rlim_t>(cpuLimitSeconds), RLIM_INFINITY};
+    setrlimit(RLIMIT_CPU, &cpu);
+    const TRunOutput output = CallInProcess(run, contours);
+    const char header[2] = {static_cast<char>(output.outcome), static_cast<char>(output.returned)};
+    const std::uint64_t count = output.triangles.size();
+    if (!WriteAll(fd, header, sizeof header) || !WriteAll(fd, &count, sizeof count) ||
+        !WriteAll(fd, output.triangles.data(), count * sizeof(TKelpTriangulationTriangle)))
+      _exit(1);
+  }
+  _exit(0);
+}
+
+// Runs `runs` in one child process, reading each run's output as it comes;
+// when the child dies, the run it was in is Crashed or TooSlow and a new
+// child takes the rest. One fork serves a whole case.
+std::vector<TRunOutput> CallIsolated(std::span<const TTriangulatorRun> runs, const TContours& contours,
+                                     int cpuLimitSeconds) {
+  std::vector<TRunOutput> outputs;
+  while (outputs.size() < runs.size()) {
+    const auto rest = runs.subspan(outputs.size());
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+      for (const TTriangulatorRun& run : rest) outputs.push_back(CallInProcess(run, contours));
+      break;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(pipeEnds[0]);
+      ServeRuns(pipeEnds[1], rest, contours, cpuLimitSeconds);
+    }
+    close(pipeEnds[1]);
+    if (child < 0) {
+      close(pipeEnds[0]);
+      for (const TTriangulatorRun& run : rest) outputs.push_back(CallInProcess(run, contours));
+      break;
+    }
+    std::vector<char> bytes;
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // Every complete record is a run's output; what follows is the run the
+    // child died in.
+    std::size_t at = 0;
+    while (outputs.size() < runs.size()) {
+      std::uint64_t count = 0;
+      if (bytes.size() - at < 2 + sizeof count) break;
+      std::memcpy(&count, bytes.data() + at + 2, sizeof count);
+      const std::size_t size = 2 + sizeof count + count * sizeof(TKelpTriangulationTriangle);
+      if (bytes.size() - at < size) break;
+      TRunOutput& output = outputs.emplace_back();
+      output.outcome = static_cast<TOutcome>(bytes[at]);
+      output.returned = bytes[at + 1] != 0;
+      output.triangles.resize(count);
+      std::memcpy(output.triangles.data(), bytes.data() + at + 2 + sizeof count,
+                  count * sizeof(TKelpTriangulationTriangle));
+      at += size;
+    }
+    if (outputs.size() == runs.size()) break;
+    const bool slow = WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL);
+    outputs.push_back({slow ? TOutcome::TooSlow : TOutcome::Crashed, false, {}});
+  }
+  return outputs;
+}
+
+}  // namespace
+
+std::string_view FillRuleName(TFillRule rule) {
+  switch (rule) {
+    case 0: return "even-odd";
+    case 1: return "non-zero";
+    case 2: return "positive";
+    case 3: return "negative";
+    default: return "other";
+  }
+}
+
+std::string RunName(const TTriangulatorRun& run) {
+  std::string name(run.triangulator->name);
+  if (run.triangulator->modes > 1) name += " mode " + std::to_string(run.mode);
+  if (run.triangulator->takesFillRule) name += " " + std::string(FillRuleName(run.rule));
+  return name;
+}
+
+std::string_view CheckName(TCheck check) {
+  switch (check) {
+    case CheckRefused: return "refuses";
+    case CheckThrew: return "throws";
+    case CheckCrashed: return "crashes";
+    case CheckTooSlow: return "too-slow";
+    case CheckNonFinite: return "non-finite";
+    case CheckClockwise: return "clockwise";
+    case CheckOverlap: return "overlaps";
+    case CheckMissed: return "misses";
+    case CheckSpilled: return "spills";
+    case CheckOffGrid: return "off-grid";
+  }
+  return "?";
+}
+
+TCheck TVerdict::Primary() const {
+  for (int i = 0; i < CheckCount; ++i)
+    if ((failures >> i) & 1u) return static_cast<TCheck>(1u << i);
+  return static_cast<TCheck>(0);
+}
+
+std::string TVerdict::Describe() const {
+  std::string failed;
+  for (int i = 0; i < CheckCount; ++i)
+    if ((failures >> i) & 1u) failed += (failed.empty() ? "" : ", ") + std::string(CheckName(static_cast<TCheck>(1u << i)));
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "%s; %s, %zu triangles (%d clockwise, %d non-finite, %d off-grid); region %.6g, triangles %.6g, "
+                "covered %.6g, missed %.6g, spilled %.6g, overlap %.6g, tolerance %.3g",
+                failed.empty() ? "holds" : failed.c_str(), returned ? "true" : "false", triangles, clockwise,
+                nonFinite, offGrid, regionArea, triangleArea, coveredArea, missedArea, spilledArea, overlapArea,
+                tolerance);
+  return text;
+}
+
+namespace {
+
+TVerdict Check(const TTriangulatorRun& run, const TContours& contours, const TRunOutput& output) {
+  TVerdict verdict;
+  verdict.returned = output.returned;
+  const TKelpTriangulationTriangles& triangles = output.triangles;
+  switch (output.outcome) {
+    case TOutcome::Returned: break;
+    case TOutcome::Threw: verdict.failures |= CheckThrew; return verdict;
+    case TOutcome::Crashed: verdict.failures |= CheckCrashed; return verdict;
+    case TOutcome::TooSlow: verdict.failures |= CheckTooSlow; return verdict;
+  }
+
+  const TGrid grid = GridFor(contours);
+  Paths contourPaths;
+  double boundary = 0;
+  for (const auto& contour : contours) {
+    auto& path = contourPaths.emplace_back();
+    for (std::size_t i = 0; i < contour.size(); ++i) {
+      path.push_back(ToGrid(contour[i], grid));
+      boundary += Distance(contour[i], contour[(i + 1) % contour.size()]);
+    }
+  }
+  const ClipperLib::PolyFillType fill = RegionFill(run, contours);
+  const Paths region = Combine(ClipperLib::ctUnion, contourPaths, {}, fill, fill);
+  verdict.regionArea = AreaOf(region, grid);
+  const double unit = 1 / grid.scale;
+  const double baseTolerance = RelativeAreaTolerance * verdict.regionArea +
+                               boundary * (AllowedDisplacement(run, contours) + OracleRoundingUnits * unit);
+
+  if (!verdict.returned) {
+    verdict.tolerance = baseTolerance;
+    const bool mayRefuse = run.triangulator->name == "delaunay-clip" && OutOfDelaunayRange(contours);
+    if (verdict.regionArea > baseTolerance && !mayRefuse) verdict.failures |= CheckRefused;
+    return verdict;
+  }
+
+  verdict.triangles = triangles.size();
+  const bool promisesGrid = run.triangulator->name == "delaunay-clip" && !IsSingleTriangle(contours);
+  Paths trianglePaths;
+  double trianglePerimeters = 0;
+  for (const auto& t : triangles) {
+    if (!std::all_of(t.begin(), t.end(), [](const auto& p) { return std::isfinite(p.x) && std::isfinite(p.y); })) {
+      ++verdict.nonFinite;
+      continue;
+    }
+    if (IsClockwiseBeyondRounding(t)) ++verdict.clockwise;
+    if (promisesGrid &&
+        std::any_of(t.begin(), t.end(), [](const auto& p) { return IsOffDelaunayGrid(p.x) || IsOffDelaunayGrid(p.y); }))
+      ++verdict.offGrid;
+    trianglePerimeters += Distance(t[0], t[1]) + Distance(t[1], t[2]) + Distance(t[2], t[0]);
+    Path path{ToGrid(t[0], grid), ToGrid(t[1], grid), ToGrid(t[2], grid)};
+    if (!ClipperLib::Orientation(path)) std::reverse(path.begin(), path.end());
+    verdict.triangleArea += std::fabs(ClipperLib::Area(path)) / grid.scale / grid.scale;
+    trianglePaths.push_back(std::move(path));
+  }
+  const Paths covered = Combine(ClipperLib::ctUnion, trianglePaths, {}, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  verdict.coveredArea = AreaOf(covered, grid);
+  verdict.missedArea =
+      AreaOf(Combine(ClipperLib::ctDifference, region, covered, ClipperLib::pftNonZero, ClipperLib::pftNonZero), grid);
+  verdict.spilledArea =
+      AreaOf(Combine(ClipperLib::ctDifference, covered, region, ClipperLib::pftNonZero, ClipperLib::pftNonZero), grid);
+  verdict.overlapArea = std::max(0.0, verdict.triangleArea - verdict.coveredArea);
+  verdict.tolerance = baseTolerance + OracleRoundingUnits * unit * trianglePerimeters;
+
+  if (verdict.nonFinite > 0) verdict.failures |= CheckNonFinite;
+  if (verdict.clockwise > 0) verdict.failures |= CheckClockwise;
+  if (verdict.overlapArea > verdict.tolerance) verdict.failures |= CheckOverlap;
+  if (verdict.missedArea > verdict.tolerance) verdict.failures |= CheckMissed;
+  if (verdict.spilledArea > verdict.tolerance) verdict.failures |= CheckSpilled;
+  if (verdict.offGrid > 0) verdict.failures |= CheckOffGrid;
+  return verdict;
+}
+
+}  // namespace
+
+TVerdict RunAndCheck(const TTriangulatorRun& run, const TContours& contours, int cpuLimitSeconds) {
+  return RunAndCheckAll(std::span(&run, 1), contours, cpuLimitSeconds)[0];
+}
+
+std::vector<TVerdict> RunAndCheckAll(std::span<const TTriangulatorRun> runs, const TContours& contours,
+                                     int cpuLimitSeconds) {
+  if (!IsValid(contours)) return std::vector<TVerdict>(runs.size());
+  std::vector<TRunOutput> outputs;
+  if (cpuLimitSeconds > 0)
+    outputs = CallIsolated(runs, contours, cpuLimitSeconds);
+  else
+    for (const TTriangulatorRun& run : runs) outputs.push_back(CallInProcess(run, contours));
+  std::vector<TVerdict> verdicts;
+  for (std::size_t i = 0; i < runs.size(); ++i) verdicts.push_back(Check(runs[i], contours, outputs[i]));
+  return verdicts;
+}
+
+}  // namespace kelp::differential
