@@ -207,6 +207,50 @@ ClipperLib::Paths ShrinkRings(const ClipperLib::Paths& rings, double inset, doub
   return shrunk;
 }
 
+// Clipper finds crossings by rounding where edges stand at the top of each
+// scanbeam, so where two edges of a thin sliver converge it can report a
+// crossing that is not there and cut the sliver's tip off short of its
+// point, in one result and not in another. Every true corner of a band is a
+// layer point (the crossings of inset and layer are the next layer's), so a
+// band point that is not goes back to the nearest layer point, and the
+// bands meet point for point.
+constexpr double StrayPointReach = 64;  // grid units; the strays seen are within 11
+
+void ReturnStrayPoints(TRegion& band, const std::vector<ClipperLib::Paths>& layerRings,
+                       const TLayerHeights& layerHeights) {
+  std::vector<TPoint> layerPoints;
+  TNearPoints filed(StrayPointReach);
+  auto stray = [&](const ClipperLib::IntPoint& p) { return !layerHeights.contains(Key(AsPoint(p))); };
+  auto restore = [&](ClipperLib::Path& ring) {
+    if (std::none_of(ring.begin(), ring.end(), stray)) return;
+    if (layerPoints.empty())
+      for (const ClipperLib::Paths& rings : layerRings)
+        for (const ClipperLib::Path& layerRing : rings)
+          for (const ClipperLib::IntPoint& p : layerRing) {
+            filed.File(AsPoint(p), static_cast<TIndex>(layerPoints.size()));
+            layerPoints.push_back(AsPoint(p));
+          }
+    ClipperLib::Path restored;
+    for (const ClipperLib::IntPoint& p : ring) {
+      ClipperLib::IntPoint q = p;
+      if (stray(p))
+        if (const std::optional<TIndex> near = filed.Nearest(AsPoint(p), layerPoints))
+          q = {static_cast<ClipperLib::cInt>(layerPoints[*near].x), static_cast<ClipperLib::cInt>(layerPoints[*near].y)};
+      if (restored.empty() || !(restored.back() == q)) restored.push_back(q);
+    }
+    while (restored.size() > 1 && restored.back() == restored.front()) restored.pop_back();
+    ring = std::move(restored);
+  };
+  // A sliver that shrinks to a point or a line covers nothing.
+  auto collapsed = [](const ClipperLib::Path& ring) { return ring.size() < 3 || ClipperLib::Area(ring) == 0; };
+  for (TRegionPiece& piece : band) {
+    restore(piece.outer);
+    for (ClipperLib::Path& hole : piece.holes) restore(hole);
+    std::erase_if(piece.holes, collapsed);
+  }
+  std::erase_if(band, [&](const TRegionPiece& piece) { return collapsed(piece.outer); });
+}
+
 TFace BevelledFace(const TRegionPiece& piece, const TBevel& bevel, double depthMm,
                    const TPieceTriangulation& triangulate, std::vector<double>& frontMm) {
   const std::vector<TBevelLayer> layers = BevelLayers(bevel, depthMm);
@@ -234,6 +278,7 @@ TFace BevelledFace(const TRegionPiece& piece, const TBevel& bevel, double depthM
   for (std::size_t k = 0; k < layers.size(); ++k)
     for (const ClipperLib::Path& ring : layerRings[k])
       for (const ClipperLib::IntPoint& p : ring) layerHeights[Key(AsPoint(p))] = layers[k].heightMm;
+  for (TRegion& band : bands) ReturnStrayPoints(band, layerRings, layerHeights);
 
   ClipperLib::IntPoint low = piece.outer.front(), high = low;
   for (const ClipperLib::IntPoint& p : piece.outer) {

@@ -44,6 +44,23 @@ class TNearPoints {
     return std::nullopt;
   }
 
+  // The filed index whose point is nearest p, if any is within the tolerance.
+  std::optional<std::uint32_t> Nearest(TKelpTriangulationPoint p,
+                                       const std::vector<TKelpTriangulationPoint>& points) const {
+    const TGridCell at = CellOf(p);
+    std::optional<std::uint32_t> nearest;
+    double nearestDistance = tolerance_;
+    for (std::int64_t dx = -1; dx <= 1; ++dx)
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        const auto found = cells_.find({at.x + dx, at.y + dy});
+        if (found == cells_.end()) continue;
+        for (std::uint32_t i : found->second)
+          if (const double d = std::hypot(points[i].x - p.x, points[i].y - p.y); d <= nearestDistance)
+            nearest = i, nearestDistance = d;
+      }
+    return nearest;
+  }
+
   void File(TKelpTriangulationPoint p, std::uint32_t index) { cells_[CellOf(p)].push_back(index); }
 
  private:

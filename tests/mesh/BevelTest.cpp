@@ -234,6 +234,28 @@ std::string CaseName(const ::testing::TestParamInfo<TBevelCase>& info) { return 
 
 INSTANTIATE_TEST_SUITE_P(Fonts, BevelledGlyphs, ::testing::ValuesIn(BevelCases()), CaseName);
 
+// Glyphs whose layers hold slivers so thin that Clipper reported a crossing
+// at a sliver's tip in one band and not in the next, which left the bands
+// apart there (found by the run over every glyph at every inset).
+TEST(Bevel, SliversClipperCutsShortStillJoinTheirBands) {
+  struct TSliverCase {
+    const char* font;
+    unsigned glyph;
+    TBevelProfile profile;
+    double insetEm;
+  };
+  const TSliverCase cases[] = {
+      {KELP_FREESANS_TTF, 3381, TBevelProfile::Round, 0.1},
+      {KELP_DEJAVU_SANS_BOLD_TTF, 3836, TBevelProfile::Round, 0.05},
+      {KELP_DEJAVU_SANS_BOLD_TTF, 3999, TBevelProfile::Chamfer, 0.02},
+  };
+  for (const TSliverCase& c : cases) {
+    const TFontFace font(c.font);
+    EXPECT_EQ(SolidFaults(font, c.glyph, Options(c.profile, c.insetEm * SizeMm, std::nullopt)), "")
+        << c.font << " glyph " << c.glyph;
+  }
+}
+
 // Bevelled past half their stroke, thin glyphs keep a ridge or plateau.
 TEST(Bevel, ThinGlyphsBevelledPastHalfTheirStrokeStayValid) {
   const TFontFace font(KELP_FREESANS_TTF);
