@@ -22,6 +22,11 @@ function(kelp_library target)
     EXPORT_NAME ${ARG_NAME}
     OUTPUT_NAME kelp_${ARG_NAME}
     POSITION_INDEPENDENT_CODE ON)
+  # Position-independent code lets a shared library interpose any global
+  # function, so the compiler would stop inlining our own calls within a file
+  # (a tenth more instructions in the triangulators); nothing of ours is
+  # meant to be replaced that way.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-fno-semantic-interposition>)
   # The public headers are C++17; the sources may use more.
   target_compile_features(${target} PUBLIC cxx_std_17)
 
