@@ -41,6 +41,8 @@ double AreaOf(const Paths& paths, double scale) {
   return area / (scale * scale);
 }
 
+}  // namespace
+
 Paths Combine(ClipperLib::ClipType operation, const Paths& subject, const Paths& clip,
               ClipperLib::PolyFillType subjectFill, ClipperLib::PolyFillType clipFill) {
   ClipperLib::Clipper clipper;
@@ -50,8 +52,6 @@ Paths Combine(ClipperLib::ClipType operation, const Paths& subject, const Paths&
   clipper.Execute(operation, result, subjectFill, clipFill);
   return result;
 }
-
-}  // namespace
 
 double TriangleArea(const TKelpTriangulationTriangle& t) {
   return 0.5 * ((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[1].y - t[0].y) * (t[2].x - t[0].x));

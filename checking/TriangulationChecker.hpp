@@ -49,6 +49,11 @@ TRegionCheck CheckTriangulationByUpwardWinding(const TKelpTriangulationPolygons&
 // Delaunay-clip triangulator (codes above 3 mean even-odd there).
 ClipperLib::PolyFillType ClipperFillForCode(TFillRule code);
 
+// One Clipper operation on closed paths.
+ClipperLib::Paths Combine(ClipperLib::ClipType operation, const ClipperLib::Paths& subject,
+                          const ClipperLib::Paths& clip, ClipperLib::PolyFillType subjectFill,
+                          ClipperLib::PolyFillType clipFill);
+
 double TriangleArea(const TKelpTriangulationTriangle& triangle);  // signed, positive counter-clockwise
 
 }  // namespace kelp::checking

@@ -1,5 +1,7 @@
 #include "tests/differential/DifferentialOracle.hpp"
 
+#include "checking/TriangulationChecker.hpp"
+
 #include <polyclipping/clipper.hpp>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -73,15 +75,7 @@ double AreaOf(const Paths& paths, const TGrid& grid) {
   return area / grid.scale / grid.scale;
 }
 
-Paths Combine(ClipperLib::ClipType operation, const Paths& subject, const Paths& clip,
-              ClipperLib::PolyFillType subjectFill, ClipperLib::PolyFillType clipFill) {
-  ClipperLib::Clipper clipper;
-  clipper.AddPaths(subject, ClipperLib::ptSubject, true);
-  clipper.AddPaths(clip, ClipperLib::ptClip, true);
-  Paths result;
-  clipper.Execute(operation, result, subjectFill, clipFill);
-  return result;
-}
+using checking::Combine;
 
 // A single 3-point contour is returned as one triangle whatever the rule
 // (the header's common contract), so its region is the triangle itself.
