@@ -40,7 +40,10 @@ using TFillRule = std::uint8_t;
 bool TriangulateSweep(TKelpTriangulationTriangles& OutputTriangles, TFillRule FillRule, std::int32_t MergeMode,
                       const TKelpTriangulationPolygons& InputPolygons);
 
-// Output coordinates lie on a 1/10000 grid of the input units.
+// Output coordinates lie on a 1/10000 grid of the input units; for a contour
+// set whose box is smaller than 1 unit, on the grid of 1/10000 of the power
+// of two that brings the box's larger side to 1 to 2 units, counted from the
+// box's centre rounded to that power of two.
 bool TriangulateDelaunayClip(TKelpTriangulationTriangles& OutputTriangles, TFillRule FillRule,
                              const TKelpTriangulationPolygons& InputPolygons);
 

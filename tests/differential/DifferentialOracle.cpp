@@ -1,6 +1,7 @@
 #include "tests/differential/DifferentialOracle.hpp"
 
 #include "checking/TriangulationChecker.hpp"
+#include "triangulation/kernel/InputFrame.hpp"
 
 #include <polyclipping/clipper.hpp>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -27,6 +29,9 @@ using TContours = TKelpTriangulationPolygons;
 
 constexpr double RelativeAreaTolerance = 1e-9;
 constexpr double DelaunayGridStep = 1e-4;
+// delaunay-clip's grid is of input units from a box of 1 unit up, else
+// relative to the box (its header).
+constexpr TOrdinarySizes DelaunayGridSizes{0, std::numeric_limits<int>::max()};
 constexpr double PointEqualityReach = 1e-11;
 constexpr double TrapezoidalShear = 1e-10;
 constexpr double OracleRoundingUnits = 2;
@@ -102,17 +107,25 @@ double Distance(const TKelpTriangulationPoint& a, const TKelpTriangulationPoint&
 }
 
 // Displacement of a point each triangulator's own documented rounding allows.
+// The triangulators work in the input's frame (moved near the origin, scaled
+// by a power of two), so their tolerances apply to frame coordinates; mapping
+// the triangles back rounds once more at the input's magnitude.
 double AllowedDisplacement(const TTriangulatorRun& run, const TContours& contours) {
-  double largest = 0, largestY = 0;
+  const std::string_view name = run.triangulator->name;
+  const TInputFrame frame = ChooseInputFrame(contours, name == "delaunay-clip" ? DelaunayGridSizes : OrdinarySizes);
+  double largest = 0, largestY = 0, largestInput = 0;
   for (const auto& contour : contours)
     for (const auto& p : contour) {
-      largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
-      largestY = std::max(largestY, std::fabs(p.y));
+      const TKelpTriangulationPoint f = frame.ToFrame(p);
+      largest = std::max({largest, std::fabs(f.x), std::fabs(f.y)});
+      largestY = std::max(largestY, std::fabs(f.y));
+      largestInput = std::max({largestInput, std::fabs(p.x), std::fabs(p.y)});
     }
-  const std::string_view name = run.triangulator->name;
-  if (name == "delaunay-clip") return DelaunayGridStep + PointEqualityReach * largest;
-  if (name == "trapezoidal") return PointEqualityReach * largest + TrapezoidalShear * largestY;
-  return PointEqualityReach * largest;
+  const double toInput = std::ldexp(1.0, -frame.Exponent);
+  const double mapBack = 4 * 0x1p-53 * largestInput;
+  if (name == "delaunay-clip") return (DelaunayGridStep + PointEqualityReach * largest) * toInput + mapBack;
+  if (name == "trapezoidal") return (PointEqualityReach * largest + TrapezoidalShear * largestY) * toInput + mapBack;
+  return PointEqualityReach * largest * toInput + mapBack;
 }
 
 bool IsValid(const TContours& contours) {
@@ -148,10 +161,14 @@ bool IsClockwiseBeyondRounding(const TKelpTriangulationTriangle& t) {
   return static_cast<double>(a - b) < -bound;
 }
 
-bool IsOffDelaunayGrid(double value) {
-  const double units = value * 1e4;
+// The 1/10000 grid of delaunay-clip's frame, in input units a power of two
+// times 1/10000 from the frame's origin; mapping back rounds at the input's
+// magnitude.
+bool IsOffDelaunayGrid(double value, double origin, int exponent) {
+  const double units = std::ldexp(value - origin, exponent) * 1e4;
   if (!(std::fabs(units) < 0x1p52)) return false;  // the grid is finer than a double there
-  return std::fabs(units - std::nearbyint(units)) > 1e-6 + 4 * 0x1p-52 * std::fabs(units);
+  const double mapBack = std::ldexp(4 * 0x1p-53 * std::fabs(value), exponent) * 1e4;
+  return std::fabs(units - std::nearbyint(units)) > 1e-6 + 4 * 0x1p-52 * std::fabs(units) + mapBack;
 }
 
 enum class TOutcome : char { Returned, Threw, Crashed, TooSlow };
@@ -368,6 +385,7 @@ TVerdict Check(const TTriangulatorRun& run, const TContours& contours, const TRu
 
   verdict.triangles = triangles.size();
   const bool promisesGrid = run.triangulator->name == "delaunay-clip" && !IsSingleTriangle(contours);
+  const TInputFrame frame = ChooseInputFrame(contours, DelaunayGridSizes);
   Paths trianglePaths;
   double trianglePerimeters = 0;
   for (const auto& t : triangles) {
@@ -376,8 +394,10 @@ TVerdict Check(const TTriangulatorRun& run, const TContours& contours, const TRu
       continue;
     }
     if (IsClockwiseBeyondRounding(t)) ++verdict.clockwise;
-    if (promisesGrid &&
-        std::any_of(t.begin(), t.end(), [](const auto& p) { return IsOffDelaunayGrid(p.x) || IsOffDelaunayGrid(p.y); }))
+    if (promisesGrid && std::any_of(t.begin(), t.end(), [&](const auto& p) {
+          return IsOffDelaunayGrid(p.x, frame.OriginX, frame.Exponent) ||
+                 IsOffDelaunayGrid(p.y, frame.OriginY, frame.Exponent);
+        }))
       ++verdict.offGrid;
     trianglePerimeters += Distance(t[0], t[1]) + Distance(t[1], t[2]) + Distance(t[2], t[0]);
     Path path{ToGrid(t[0], grid), ToGrid(t[1], grid), ToGrid(t[2], grid)};

@@ -8,10 +8,10 @@
 // points as Delaunay input, one reused Clipper object.
 //
 // Numbers of the whole triangulator, each with its reason:
-//  - GridScale 10000: coordinates are multiplied by it and rounded half to
-//    even, Clipper's integer grid, so output lies on a 1/10000 grid. Input
-//    that is not finite or beyond Clipper's 2^62 after scaling is refused
-//    (false).
+//  - GridScale 10000: coordinates in the input's frame (kernel/InputFrame.hpp)
+//    are multiplied by it and rounded half to even, Clipper's integer grid,
+//    so output lies on a 1/10000 grid. Input that is not finite or beyond
+//    Clipper's 2^62 after scaling is refused (false).
 //  - AreaTolerance 1e-9: the ears of a clipped polygon must cover its area
 //    to this relative error (rounding only); otherwise the polygon's rings
 //    go to the trapezoidal triangulator together.
@@ -29,6 +29,7 @@
 // it. Only crossed triangles need Clipper, and only against the contour
 // edges near them.
 #include "triangulation/KelpTriangulationShared.hpp"
+#include "triangulation/kernel/InputFrame.hpp"
 #include "triangulation/delaunay_clip/DelaunayClipInternal.hpp"
 #include "triangulation/delaunay_clip/LocalClipSet.hpp"
 #include "triangulation/delaunay_clip/WindingClassifier.hpp"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -46,6 +48,10 @@ namespace kelp::delaunay_clip {
 namespace {
 
 constexpr double GridScale = 10000.0;
+// Input from 1 unit up keeps the grid of input units (beyond Clipper's range
+// it is refused); smaller input is scaled up to 1 to 2 units, so the grid
+// stays within 1/10000 of its size.
+constexpr TOrdinarySizes GridSizes{0, std::numeric_limits<int>::max()};
 // Clipper refuses coordinates above 2^62 - 1 in magnitude.
 constexpr double ClipperLimit = 0x1p62;
 // Ears may differ from their polygon's area by rounding only.
@@ -242,12 +248,17 @@ bool TriangulateDelaunayClipWith(TClipStrategy Strategy, TKelpTriangulationTrian
     emitter.AddTriangle(triangle[0], triangle[1], triangle[2]);
     return emitter.Finish();
   }
-  TScaledInput scaled;
-  if (!ScaleInput(InputPolygons, scaled)) return emitter.Finish();
-  TDelaunay2DTriangles delaunayTriangles;
-  if (Delaunay2DTriangulate(delaunayTriangles, scaled.flatVertices))
-    EmitRegionTriangles(Strategy, scaled, FillRule, delaunayTriangles, emitter);
-  return emitter.Finish();
+  return TriangulateInFrame(OutputTriangles, InputPolygons,
+                            [&](TKelpTriangulationTriangles& output, const TKelpTriangulationPolygons& input) {
+                              TTriangleEmitter framedEmitter(output);
+                              TScaledInput scaled;
+                              if (!ScaleInput(input, scaled)) return framedEmitter.Finish();
+                              TDelaunay2DTriangles delaunayTriangles;
+                              if (Delaunay2DTriangulate(delaunayTriangles, scaled.flatVertices))
+                                EmitRegionTriangles(Strategy, scaled, FillRule, delaunayTriangles, framedEmitter);
+                              return framedEmitter.Finish();
+                            },
+                            GridSizes);
 }
 
 }  // namespace kelp::delaunay_clip

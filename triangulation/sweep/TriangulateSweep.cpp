@@ -13,6 +13,7 @@
 #include "triangulation/sweep/Merging.hpp"
 #include "triangulation/sweep/RingPolygon.hpp"
 #include "triangulation/sweep/SlabSweep.hpp"
+#include "triangulation/kernel/InputFrame.hpp"
 
 namespace kelp::sweep {
 namespace {
@@ -88,5 +89,8 @@ bool Triangulate(TKelpTriangulationTriangles& output, TFillRule fillRule, std::i
 bool TriangulateSweep(TKelpTriangulationTriangles& OutputTriangles, TFillRule FillRule, std::int32_t MergeMode,
                       const TKelpTriangulationPolygons& InputPolygons) {
   if (!kelp::IsValidContourSet(InputPolygons)) return false;
-  return kelp::sweep::Triangulate(OutputTriangles, FillRule, MergeMode, InputPolygons);
+  return kelp::TriangulateInFrame(OutputTriangles, InputPolygons,
+                                  [&](TKelpTriangulationTriangles& output, const TKelpTriangulationPolygons& input) {
+                                    return kelp::sweep::Triangulate(output, FillRule, MergeMode, input);
+                                  });
 }

@@ -20,6 +20,7 @@
 // coordinates is clipped without emitting a triangle (EmitEar): its
 // orientation would be noise.
 #include "triangulation/KelpTriangulationShared.hpp"
+#include "triangulation/kernel/InputFrame.hpp"
 #include "triangulation/trapezoidal/TrapezoidalMap.hpp"
 #include "triangulation/trapezoidal/TrapezoidalNoding.hpp"
 #include "triangulation/trapezoidal/TrapezoidalRegion.hpp"
@@ -270,16 +271,7 @@ void CutMountain(const TEdge& e, TTriangleEmitter& emitter, std::vector<TPolygon
   queue.clear();
 }
 
-}  // namespace
-}  // namespace kelp::trapezoidal
-
-bool TriangulateTrapezoidal(TKelpTriangulationTriangles& OutputTriangles,
-                            const TKelpTriangulationPolygons& InputPolygons) {
-  using namespace kelp::trapezoidal;
-  if (!kelp::IsValidContourSet(InputPolygons)) return false;
-  // Points at infinity would coincide with the bounding box and NaN has no
-  // place in the map: no map can be built, so the output stays untouched.
-  if (!kelp::AllFinite(InputPolygons)) return false;
+bool Triangulate(TKelpTriangulationTriangles& OutputTriangles, const TKelpTriangulationPolygons& InputPolygons) {
 
   TPool pool;  // releases every record on every path
   const std::vector<TEdge*> edges = MakeNodedEdges(pool, InputPolygons);
@@ -295,4 +287,16 @@ bool TriangulateTrapezoidal(TKelpTriangulationTriangles& OutputTriangles,
   for (const TEdge* e : edges)
     if (e->Polygon != nullptr && e->Polygon->Count > 0) CutMountain(*e, emitter, queue);
   return emitter.Finish();
+}
+
+}  // namespace
+}  // namespace kelp::trapezoidal
+
+bool TriangulateTrapezoidal(TKelpTriangulationTriangles& OutputTriangles,
+                            const TKelpTriangulationPolygons& InputPolygons) {
+  if (!kelp::IsValidContourSet(InputPolygons)) return false;
+  // Points at infinity would coincide with the bounding box and NaN has no
+  // place in the map: no map can be built, so the output stays untouched.
+  if (!kelp::AllFinite(InputPolygons)) return false;
+  return kelp::TriangulateInFrame(OutputTriangles, InputPolygons, kelp::trapezoidal::Triangulate);
 }
