@@ -20,7 +20,7 @@
 //   overlap    the triangles' areas add up to more than their union;
 //   missed     region not covered by the union of the triangles;
 //   spilled    union of the triangles outside the region;
-//   off-grid   delaunay-clip: a corner off the 1/10000 grid its header promises.
+//   off-grid   delaunay-clip: a corner off the grid its header promises.
 // missed + spilled is the area of the symmetric difference.
 //
 // Tolerance for the areas (overlap, missed, spilled each):
@@ -28,11 +28,14 @@
 //     to 1e-9 relative (its KeptAreaTolerance); nothing else changes area in
 //     proportion to it.
 //   + boundary length × displacement: how far each triangulator may move
-//     a point by its own documented rounding: delaunay-clip 1e-4 (output on
-//     the 1/10000 grid, so up to half a diagonal, 0.71e-4, per corner); the
-//     sweep 1e-11 × the largest coordinate (ten times its 1e-12 relative
-//     point equality); the trapezoidal 1e-11 × the largest coordinate plus
-//     1e-10 × the largest |y| (its output x is sheared by 1e-10 y).
+//     a point by its own documented rounding, in the frame it works in
+//     (moved near the origin, scaled by a power of two; InputFrame.hpp),
+//     plus one rounding of mapping back at the input's magnitude:
+//     delaunay-clip 1e-4 (output on the 1/10000 grid, so up to half a
+//     diagonal, 0.71e-4, per corner); the sweep 1e-11 × the largest
+//     coordinate (ten times its 1e-12 relative point equality); the
+//     trapezoidal 1e-11 × the largest coordinate plus 1e-10 × the largest
+//     |y| (its output x is sheared by 1e-10 y).
 //   + (boundary length + the triangles' perimeters) × 2 grid units: the
 //     oracle's own rounding of every corner to its grid.
 #pragma once
