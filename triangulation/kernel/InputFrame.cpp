@@ -1,7 +1,10 @@
 #include "triangulation/kernel/InputFrame.hpp"
 
+#include "triangulation/kernel/Geometry.hpp"
+
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace kelp {
 
@@ -76,9 +79,15 @@ TKelpTriangulationPolygons ToFrame(const TInputFrame& Frame, const TKelpTriangul
   return framed;
 }
 
+// Rounding at the input's magnitude can turn a sliver clockwise: it is turned
+// back, so every triangle of non-zero area stays counter-clockwise. The
+// differences, exact in long double, see the turn that the coordinates'
+// magnitude hides from a double formula.
 void FromFrame(const TInputFrame& Frame, TKelpTriangulationTriangles& Triangles) {
-  for (TKelpTriangulationTriangle& triangle : Triangles)
+  for (TKelpTriangulationTriangle& triangle : Triangles) {
     for (TKelpTriangulationPoint& p : triangle) p = Frame.FromFrame(p);
+    if (TwiceArea<long double>(triangle[0], triangle[1], triangle[2]) < 0) std::swap(triangle[0], triangle[2]);
+  }
 }
 
 }  // namespace kelp

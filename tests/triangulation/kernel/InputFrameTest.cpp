@@ -1,6 +1,7 @@
 // The frame the triangulators work in: ordinary input untouched, other input
 // moved and scaled so that its points make the round trip bit for bit.
 #include "triangulation/kernel/InputFrame.hpp"
+#include "triangulation/kernel/Geometry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,21 @@ TEST(InputFrame, TrianglesComeBackOnlyAfterATrueReturn) {
   }));
   EXPECT_EQ(output[0][1].x, 0.5);
   EXPECT_EQ(output[0][2].y, 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// A sliver counter-clockwise in the frame, whose corners round onto one
+// line, or past it, at the input's magnitude.
+TEST(InputFrame, TrianglesStayCounterClockwiseAfterRoundingBack) {
+  const kelp::TInputFrame frame{0x1p41, 0x1p41, 0};
+  const double ulp = 0x1p-11;  // spacing of doubles near 2^41
+  TKelpTriangulationTriangles triangles{{{{0, 0}, {10 * ulp, 0.6 * ulp}, {5 * ulp, 0.4 * ulp}}}};
+  ASSERT_GT(kelp::TwiceArea<long double>(triangles[0][0], triangles[0][1], triangles[0][2]), 0);
+  kelp::FromFrame(frame, triangles);
+  EXPECT_GE(kelp::TwiceArea<long double>(triangles[0][0], triangles[0][1], triangles[0][2]), 0);
 }
 
 }  // namespace
