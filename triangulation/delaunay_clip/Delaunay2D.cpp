@@ -33,7 +33,11 @@
 // the jitter, a triangle may turn over once its corners are put back, and then
 // overlaps its neighbour. Such a result is replaced by the triangulation of
 // the unmoved points with exact predicates (only points strictly inside a
-// circle conflict), which cannot fold.
+// circle conflict). Its tests against the far corners are not exact: where
+// points lie far closer together than the box, it can leave two triangles on
+// one side of an edge. It is checked the same way and for a whole mesh;
+// should it fail, a sweep triangulation with exact orientation tests (not
+// Delaunay) tiles the hull instead.
 #include "triangulation/KelpTriangulation.hpp"
 #include "triangulation/delaunay_clip/Delaunay2DInternal.hpp"
 #include "triangulation/delaunay_clip/ExactPredicates.hpp"
@@ -205,6 +209,38 @@ bool IsConvexLoop(std::vector<TDelaunay2DVector> loop) {
   return passes == 1;
 }
 
+// A triangulation of the points that is not Delaunay but tiles their
+// convex hull whatever their spacing: in (x, y) order, each point (a
+// repeated one dropped) is joined to the hull edges it sees, found with
+// exact orientation tests on the lower and upper hull chains.
+void SweepTriangulate(const TDelaunay2DVertices& input, TDelaunay2DTriangles& output) {
+  output.clear();
+  std::vector<std::int32_t> order(input.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::int32_t>(k);
+  auto before = [&](std::int32_t i, std::int32_t j) {
+    return input[i].x != input[j].x ? input[i].x < input[j].x : input[i].y < input[j].y;
+  };
+  std::stable_sort(order.begin(), order.end(), before);
+  auto turn = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+    return ExactOrientationSign(input[a].x, input[a].y, input[b].x, input[b].y, input[c].x, input[c].y);
+  };
+  std::vector<std::int32_t> lower, upper;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::int32_t p = order[k];
+    if (k > 0 && SamePlace(input[p], input[order[k - 1]])) continue;
+    while (lower.size() >= 2 && turn(lower[lower.size() - 2], lower.back(), p) < 0) {
+      output.push_back({lower[lower.size() - 2], p, lower.back(), 0});
+      lower.pop_back();
+    }
+    while (upper.size() >= 2 && turn(upper[upper.size() - 2], upper.back(), p) > 0) {
+      output.push_back({upper[upper.size() - 2], upper.back(), p, 0});
+      upper.pop_back();
+    }
+    lower.push_back(p);
+    upper.push_back(p);
+  }
+}
+
 // Where the points are placed for the circle tests.
 enum class TPlacement { Jittered, Unmoved };
 
@@ -251,6 +287,12 @@ class TDelaunayState {
     return !FoldsWhenUnmoved(input) && IsConvexLoop(UnmovedBoundary(input));
   }
 
+  // The same, and the mesh itself whole (NeighboursFaceAwayWhenUnmoved):
+  // the exact triangulation's tests against the far corners are inexact.
+  bool TilesWithWholeMesh(const TDelaunay2DVertices& input) const {
+    return TilesWhenUnmoved(input) && NeighboursFaceAwayWhenUnmoved(input);
+  }
+
   void CollectTriangles(TDelaunay2DTriangles& output) const {
     output.clear();
     output.reserve(static_cast<std::size_t>(liveCount_));
@@ -271,6 +313,34 @@ class TDelaunayState {
       if (slot.turn * unmoved < 0) return true;
     }
     return false;
+  }
+
+  // Inexact tests on points far closer together than the box can break the
+  // mesh itself: two slots on the same side of an edge, or links that do
+  // not match. Each finite slot must be linked both ways to a
+  // neighbour across each edge, and a finite neighbour's third corner must
+  // lie on the other side of that edge (or on it).
+  bool NeighboursFaceAwayWhenUnmoved(const TDelaunay2DVertices& input) const {
+    for (std::size_t s = 0; s < slots_.size(); ++s) {
+      const TSlot& slot = slots_[s];
+      const std::int32_t* c = slot.corner;
+      if (c[0] == FreeSlot || c[0] >= n_) continue;
+      for (int e = 0; e < 3; ++e) {
+        const std::int32_t t = slot.neighbour[e];
+        if (t == NoNeighbour || slots_[t].corner[0] == FreeSlot) return false;
+        const TSlot& other = slots_[t];
+        const std::int32_t u = c[(e + 1) % 3], v = c[(e + 2) % 3];
+        int far = -1;  // the corner of `other` off the shared edge
+        for (int k = 0; k < 3; ++k)
+          if (other.corner[k] != u && other.corner[k] != v) far = far < 0 ? k : 3;
+        if (far < 0 || far > 2 || other.neighbour[far] != static_cast<std::int32_t>(s)) return false;
+        if (other.corner[0] >= n_) continue;
+        const TDelaunay2DVector &a = input[u], &b = input[v], &p = input[c[e]], &q = input[other.corner[far]];
+        if (ExactOrientationSign(a.x, a.y, b.x, b.y, p.x, p.y) * ExactOrientationSign(a.x, a.y, b.x, b.y, q.x, q.y) > 0)
+          return false;
+      }
+    }
+    return true;
   }
 
   // The corners of the finite edges of the slots with one far corner, in
@@ -659,8 +729,10 @@ bool Delaunay2DTriangulateWith(TConflictSearch Search, TDelaunay2DTriangles& Out
     jittered.CollectTriangles(Output);
   } else {
     TDelaunayState unmoved(Input, Search, TPlacement::Unmoved);
-    if (!unmoved.InsertAll()) return false;
-    unmoved.CollectTriangles(Output);
+    if (unmoved.InsertAll() && unmoved.TilesWithWholeMesh(Input))
+      unmoved.CollectTriangles(Output);
+    else
+      SweepTriangulate(Input, Output);
   }
   return !Output.empty();
 }

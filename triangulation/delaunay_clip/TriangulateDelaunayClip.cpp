@@ -1,8 +1,8 @@
 // The delaunay-clip triangulator: the Delaunay triangulation of all contour points, each
 // triangle intersected with the contour set by Clipper under the fill rule,
 // each resulting polygon ear-clipped (where crossing contours leave a hole
-// or a self-touching ring in a triangle, that triangle's polygons go to the
-// trapezoidal triangulator together instead).
+// or a self-touching ring in a triangle, that triangle's polygons are cut
+// into trapezoids together, SlabTriangulator.hpp).
 //
 // Per-call state: the contours scaled to Clipper's integer grid, the same
 // points as Delaunay input, one reused Clipper object.
@@ -13,8 +13,8 @@
 //    so output lies on a 1/10000 grid. Input that is not finite or beyond
 //    Clipper's 2^62 after scaling is refused (false).
 //  - AreaTolerance 1e-9: the ears of a clipped polygon must cover its area
-//    to this relative error (rounding only); otherwise the polygon's rings
-//    go to the trapezoidal triangulator together.
+//    to this relative error (rounding only); otherwise the triangle's rings
+//    go to the slab triangulator together.
 //  - 1e-14: the ear-clipping turn tolerance (the shared EarClipPolygon).
 //  - 2^58 (WindingClassifier.cpp): the exact integer winding test needs grid
 //    coordinates below it (products within 128 bits); beyond, every
@@ -32,6 +32,7 @@
 #include "triangulation/kernel/InputFrame.hpp"
 #include "triangulation/delaunay_clip/DelaunayClipInternal.hpp"
 #include "triangulation/delaunay_clip/LocalClipSet.hpp"
+#include "triangulation/delaunay_clip/SlabTriangulator.hpp"
 #include "triangulation/delaunay_clip/WindingClassifier.hpp"
 
 #include <polyclipping/clipper.hpp>
@@ -150,17 +151,11 @@ class TDelaunayClipper {
   // Contours that cross inside the triangle can close a loop there, and
   // Clipper's output then has holes, or rings that touch themselves or run
   // back along an edge. Ear clipping ring by ring would fill such holes or
-  // cut across such rings; the trapezoidal triangulator takes the rings
-  // together and triangulates exactly what they enclose.
+  // cut across such rings; the slab triangulator takes the rings together
+  // and keeps every corner on the grid.
   void EmitDegenerateSolution() {
-    rings_.clear();
-    for (const ClipperLib::Path& polygon : solution_) {
-      if (polygon.size() < 3) continue;  // Clipper can leave a bare edge behind
-      ToRing(polygon);
-      rings_.push_back(ring_);
-    }
-    if (TriangulateTrapezoidal(repaired_, rings_))
-      for (const TKelpTriangulationTriangle& t : repaired_) emitter_.AddTriangle(t[0], t[1], t[2]);
+    slabs_.Triangulate(solution_, slabTriangles_);
+    for (const TGridTriangle& t : slabTriangles_) emitter_.AddTriangle(FromGrid(t[0]), FromGrid(t[1]), FromGrid(t[2]));
   }
 
   ClipperLib::PolyFillType fillType_;
@@ -168,9 +163,9 @@ class TDelaunayClipper {
   ClipperLib::Clipper clipper_;
   ClipperLib::Paths solution_;
   TKelpTriangulationPolygon ring_;
-  TKelpTriangulationTriangles pending_;   // ears of the current solution, until it has passed
-  TKelpTriangulationPolygons rings_;      // a degenerate solution, as contours
-  TKelpTriangulationTriangles repaired_;  // its triangles
+  TKelpTriangulationTriangles pending_;  // ears of the current solution, until it has passed
+  TSlabTriangulator slabs_;
+  std::vector<TGridTriangle> slabTriangles_;
 };
 
 TGridTriangle CornersOf(const TDelaunay2DTriangleIndices& triangle, const TDelaunay2DVertices& vertices) {
