@@ -54,8 +54,10 @@ struct TVertex {
 using TVertices = std::vector<TVertex>;
 
 // Ear clipping of one ring in either orientation. Calls Emit(p, v, n) for each
-// ear. Gives up silently when a full pass finds no ear (self-overlapping or
-// degenerate rings), keeping the triangles emitted before.
+// ear. When a full pass finds no ear (points closer than the tolerances,
+// self-overlapping rings) the best candidate is cut and the clipping goes on,
+// so a simple ring is always covered; it stops when no corner of what is left
+// turns the ring's way (no area left: collinear or NaN corners).
 template <class TEmit>
 void EarClipPolygon(std::span<const TKelpTriangulationPoint> Ring, TEmit&& Emit);
 

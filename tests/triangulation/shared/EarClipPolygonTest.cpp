@@ -69,6 +69,20 @@ TEST(EarClipPolygon, VertexCoincidingWithAnEarCornerDoesNotBlockIt) {
   EXPECT_TRUE(CoversRing(bowtieTouch, out));
 }
 
+TEST(EarClipPolygon, SimpleRingWithClustersOfNearCoincidentPointsIsCoveredWhole) {
+  // Each cluster's points lie 2e-8 apart: within the ear test's tolerance of
+  // every ear beside them, so no vertex passes it and the best one is cut.
+  const Polygon ring{{-30.658049018, 85.677748929}, {-30.658049036, 85.677748924}, {-30.658049019, 85.677748947},
+                     {11.615359614, 79.809051195},  {11.615359639, 79.809051224},  {11.615359584, 79.809051216},
+                     {17.74203446, 95.646842457},   {19.651179624, 92.699662736},  {96.128835921, 12.138417522}};
+  for (const Polygon& shape : {ring, Polygon(ring.rbegin(), ring.rend())}) {
+    const Triangles out = Clip(shape);
+    EXPECT_EQ(out.size(), shape.size() - 2);
+    const auto check = kelp::checking::CheckTriangulation({shape}, ClipperLib::pftNonZero, out);
+    EXPECT_TRUE(check.Holds(1e-9)) << check.Describe();
+  }
+}
+
 TEST(EarClipPolygon, GivesUpOnRingsWithoutEarsKeepingEarlierTriangles) {
   EXPECT_TRUE(Clip({{0, 0}, {1, 0}, {2, 0}, {3, 0}}).empty());  // collinear: no candidate
   const double nan = std::nan("");
