@@ -54,6 +54,17 @@ bool EdgesCrossInside(const TKelpTriangulationPoint& a, const TKelpTriangulation
   return InteriorCrossing(a, b, c, d, Tolerance, TSegmentEnds::Closed, TPointAlong::Blend).has_value();
 }
 
+// Whether p lies on the segment a->b, ends excepted, within Tolerance of it.
+bool TouchesSegment(const TKelpTriangulationPoint& p, const TKelpTriangulationPoint& a,
+                    const TKelpTriangulationPoint& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double along = (p.x - a.x) * dx + (p.y - a.y) * dy;
+  const double squared = dx * dx + dy * dy;
+  if (!(along > 0 && along < squared)) return false;
+  const double across = Cross(dx, dy, p.x - a.x, p.y - a.y);
+  return across * across <= Tolerance * Tolerance * squared;
+}
+
 }  // namespace
 
 TRingPolygon* NewRingPolygon(TTriangulatorState& state) { return state.Arena.ArenaAlloc<TRingPolygon>(); }
@@ -119,6 +130,17 @@ bool IsSimpleContour(const TKelpTriangulationPolygon& contour) {
     for (std::size_t j = k + 1; j <= n - 2; ++j)
       if (EdgesCrossInside(contour[k], contour[k + 1], contour[j], contour[j + 1])) return false;
   return true;
+}
+
+bool TouchesItself(const TKelpTriangulationPolygon& contour) {
+  const std::size_t n = contour.size();
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::size_t next = (j + 1 == n) ? 0 : j + 1;
+      if (j > k && ApproxSamePlace(contour[k], contour[j], Tolerance)) return true;
+      if (j != k && next != k && TouchesSegment(contour[k], contour[j], contour[next])) return true;
+    }
+  return false;
 }
 
 void SimplifyRing(TTriangulatorState& state, TRingPolygon& polygon) {

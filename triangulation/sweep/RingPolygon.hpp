@@ -17,9 +17,14 @@ void AppendPolygon(TRingPolygonList& list, TRingPolygon* polygon);
 void FreeRingPolygonList(TTriangulatorState& state, TRingPolygonList* list);
 
 // A contour of at least three points, no point ApproxSamePlace to its
-// predecessor, and no two edges crossing away from their ends: mode 4 cuts
-// it as one polygon without the sweep.
+// predecessor, and no two edges crossing away from their ends.
 bool IsSimpleContour(const TKelpTriangulationPolygon& contour);
+// Two points ApproxSamePlace, or a point on another edge away from its ends
+// (within Tolerance): a contour that doubles back or passes one place twice.
+// Ear clipping it as one polygon would cover some ground twice or cover the
+// empty inside of a spike, so mode 4 cuts as one polygon only a contour
+// that is simple and does not touch itself.
+bool TouchesItself(const TKelpTriangulationPolygon& contour);
 // Drops the vertices that repeat their successor or lie straight between
 // their neighbours (never the first).
 void SimplifyRing(TTriangulatorState& state, TRingPolygon& polygon);

@@ -4,8 +4,8 @@
 //   2  as 1, then triangle pairs whose union is a triangle merged,
 //   3  merged trapezoids fused into simple polygons, each cut by a fan or by
 //      ear clipping,
-//   4  as 3, then triangle pairs merged; a single contour without crossings
-//      skips the sweep and is cut as one polygon.
+//   4  as 3, then triangle pairs merged; a single contour that neither
+//      crosses nor touches itself skips the sweep and is cut as one polygon.
 // The per-call state and what holds between the steps: SweepState.hpp; every
 // tolerance and work budget: SweepNumeric.hpp.
 #include "triangulation/sweep/EdgePreparation.hpp"
@@ -50,10 +50,11 @@ void RunSweep(TTriangulatorState& state, const TKelpTriangulationPolygons& input
   state.Scanlines.FreeScanlines();
 }
 
-// Mode 4 with one contour that does not cross itself: the contour is the polygon.
+// Mode 4 with one contour that neither crosses nor touches itself: the
+// contour is the polygon.
 bool TriangulateSimpleContour(TTriangulatorState& state, const TKelpTriangulationPolygons& input) {
   if (state.MergeMode != TTrapezoidMode::RingPolygonsThenMergeTriangles || input.size() != 1 ||
-      !IsSimpleContour(input[0]))
+      !IsSimpleContour(input[0]) || TouchesItself(input[0]))
     return false;
   TRingPolygon* ring = NewRingPolygon(state);
   for (const TKelpTriangulationPoint& p : input[0]) AppendVertex(*ring, NewRingVertex(state, p.x, p.y));
