@@ -103,7 +103,7 @@ void SetNeighbours(TTrapezoid* t, TTrapezoid* upperLeft, TTrapezoid* lowerLeft, 
 // marker once e ends within t, else the right neighbour on e's side of t's
 // right point (possibly nil).
 TTrapezoid* NextTrapezoid(const TTrapezoidMap& map, const TTrapezoid* t, const TEdge* e) {
-  if (e->P2->x <= t->RightPoint->x) return map.StopMarker;
+  if (!Before(*t->RightPoint, *e->P2)) return map.StopMarker;
   return IsBelow(*e, *t->RightPoint) ? t->UpperRight : t->LowerRight;
 }
 
@@ -265,8 +265,67 @@ double EdgeSlope(const TPoint& a, const TPoint& b) {
   return static_cast<double>((static_cast<long double>(b.y) - static_cast<long double>(a.y)) / dx);
 }
 
-double Orientation(const TPoint& a, const TPoint& b, const TPoint& c) {
+namespace {
+
+// Knuth's two-sum and the fused two-product: a sum or product of doubles as
+// a double plus its exact rounding error.
+void TwoSum(double a, double b, double& sum, double& error) {
+  sum = a + b;
+  const double bVirtual = sum - a;
+  const double aVirtual = sum - bVirtual;
+  error = (a - aVirtual) + (b - bVirtual);
+}
+
+void TwoProduct(double a, double b, double& product, double& error) {
+  product = a * b;
+  error = std::fma(a, b, -product);
+}
+
+// The sign of ax by - ax cy - cx by - ay bx + ay cx + cy bx, the
+// orientation expanded so that every term is a product of coordinates, summed
+// without rounding: each product as two doubles, the twelve grown into a
+// nonoverlapping expansion whose largest nonzero part carries the sign.
+int ExactOrientationSign(const TPoint& a, const TPoint& b, const TPoint& c) {
+  const double factors[6][2] = {{a.x, b.y}, {-a.x, c.y}, {-c.x, b.y}, {-a.y, b.x}, {a.y, c.x}, {c.y, b.x}};
+  double expansion[12];
+  int length = 0;
+  auto grow = [&](double term) {
+    int kept = 0;
+    for (int i = 0; i < length; ++i) {
+      double sum, error;
+      TwoSum(term, expansion[i], sum, error);
+      if (error != 0) expansion[kept++] = error;
+      term = sum;
+    }
+    if (term != 0) expansion[kept++] = term;
+    length = kept;
+  };
+  for (const auto& f : factors) {
+    double product, error;
+    TwoProduct(f[0], f[1], product, error);
+    grow(error);
+    grow(product);
+  }
+  if (length == 0) return 0;
+  return expansion[length - 1] > 0 ? 1 : -1;
+}
+
+}  // namespace
+
+double RoundedOrientation(const TPoint& a, const TPoint& b, const TPoint& c) {
   return static_cast<double>(TwiceArea<long double>(c, a, b));
+}
+
+double OrientationNearZero(const TPoint& a, const TPoint& b, const TPoint& c, long double twiceArea) {
+  const auto result = static_cast<double>(twiceArea);
+  // NaN and the infinite bounding edges pass as computed.
+  if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y) ||
+      !std::isfinite(c.x) || !std::isfinite(c.y))
+    return result;
+  const int sign = ExactOrientationSign(a, b, c);
+  if (sign == 0) return 0;
+  if ((result > 0 && sign > 0) || (result < 0 && sign < 0)) return result;
+  return sign * std::numeric_limits<double>::min();
 }
 
 TTrapezoidMap InitMap(TPool& pool) {
@@ -285,13 +344,18 @@ TTrapezoidMap InitMap(TPool& pool) {
   return map;
 }
 
-TTrapezoid* Locate(const TTrapezoidMap& map, const TPoint& p, double slope) {
+namespace {
+
+// The search for p; onLineBelow(edge) decides, when p lies on edge's line, whether
+// the query goes below it.
+template <class TOnLine>
+TTrapezoid* Search(const TTrapezoidMap& map, const TPoint& p, TOnLine&& onLineBelow) {
   const TNode* node = map.Root;
   // Every step goes one level down a DAG of NodeCount nodes.
   for (std::size_t steps = 0; node != nullptr && steps <= map.NodeCount; ++steps) {
     if (node->Trapezoid != nullptr) return node->Trapezoid;
     if (node->Point != nullptr) {
-      node = node->Point->x <= p.x ? node->Right : node->Left;
+      node = Before(p, *node->Point) ? node->Left : node->Right;
     } else if (node->Edge != nullptr) {
       const double d = Orientation(*node->Edge->P1, *node->Edge->P2, p);
       if (d < 0)
@@ -299,12 +363,25 @@ TTrapezoid* Locate(const TTrapezoidMap& map, const TPoint& p, double slope) {
       else if (d > 0)
         node = node->Left;
       else
-        node = node->Edge->Slope > slope ? node->Right : node->Left;
+        node = onLineBelow(*node->Edge) ? node->Right : node->Left;
     } else {
       return nullptr;
     }
   }
   return nullptr;
+}
+
+}  // namespace
+
+TTrapezoid* Locate(const TTrapezoidMap& map, const TPoint& p, double slope) {
+  return Search(map, p, [slope](const TEdge& edge) { return edge.Slope > slope; });
+}
+
+TTrapezoid* LocateEdgeStart(const TTrapezoidMap& map, const TEdge& e) {
+  return Search(map, *e.P1, [&e](const TEdge& edge) {
+    const double side = Orientation(*edge.P1, *edge.P2, *e.P2);
+    return side != 0 ? side < 0 : edge.Slope > e.Slope;
+  });
 }
 
 namespace {
@@ -327,11 +404,11 @@ bool AboveBottom(const TEdge& bottom, const TPoint& p) {
 }  // namespace
 
 bool IsInside(const TTrapezoid& t, const TPoint& p) {
-  return t.LeftPoint->x < p.x && p.x < t.RightPoint->x && BelowTop(*t.Top, p) && AboveBottom(*t.Bottom, p);
+  return Before(*t.LeftPoint, p) && Before(p, *t.RightPoint) && BelowTop(*t.Top, p) && AboveBottom(*t.Bottom, p);
 }
 
 bool InsertEdge(TPool& pool, TTrapezoidMap& map, TEdge* e) {
-  TTrapezoid* t = Locate(map, *e->P1, e->Slope);
+  TTrapezoid* t = LocateEdgeStart(map, *e);
   if (t == nullptr) return false;
   bool insideAtFirst = false, insideAtLast = false;
   // Threading visits each trapezoid at most once in a sound map; the bound

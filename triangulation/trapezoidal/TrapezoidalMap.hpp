@@ -16,13 +16,20 @@
 // Numbers of the whole triangulator, each with its reason:
 //  - 10^-10 shear: x' = x + 10^-10 y (extended precision), so that distinct
 //    points of equal x get distinct x' and the sweep needs no tie rules.
+//    Points are ordered by x' and then by y (Before): the shear rounds away
+//    for a y difference below an ulp of x', and the map must still see two
+//    distinct points as one left of the other, the same way in every step.
 //  - 10^-12: an edge whose ends differ by at most this in x' counts as
-//    vertical and gets slope +inf (a fixed absolute threshold).
+//    vertical and gets slope +inf (a fixed absolute threshold). The map
+//    itself orders edges that leave one point by the side of their far
+//    ends, not by slope, so the threshold does not reach its decisions.
 //  - Orientation and slopes are formed in extended precision (long double,
 //    11 more significand bits than double) from the double coordinates and
-//    rounded once to double: the sign of a nearly collinear turn comes out
-//    right where double products would round to the same value, and the
-//    stored value is the same wherever it is read.
+//    rounded once to double, so the stored value is the same wherever it is
+//    read. Where that value is within its own rounding bound of zero the
+//    sign is decided exactly (OrientationFilter): a crossing point or a
+//    near-coincident corner lies that close to a line, and each step must
+//    see it on the same side.
 //  - Noding (TrapezoidalNoding.cpp): points within 10^-12 of their size of
 //    each other are snapped together, since flattening and crossing points
 //    leave pairs an ulp or so apart and the map needs distinct points to
@@ -41,6 +48,7 @@
 #include "triangulation/kernel/Arena.hpp"
 #include "triangulation/kernel/IntrusiveList.hpp"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -60,6 +68,10 @@ inline constexpr std::size_t NodingEdgeBudgetFactor = 8;
 inline constexpr std::size_t NodingEdgeBudgetExtra = 256;
 inline constexpr double DegenerateEar = 1e-14;
 inline constexpr double CoordinateNoiseFactor = 8;
+// The extended-precision orientation, dx1 dy2 - dy1 dx2 from rounded
+// differences, is off by at most about 3 units of 2^-64 of |dx1 dy2| +
+// |dy1 dx2|; below twice that the sign is computed exactly.
+inline constexpr long double OrientationFilter = 0x1p-61L;
 
 // The per-call pool: every record of the call comes from it, and all are
 // released together when it dies. The shared arena, under the pool's names.
@@ -145,22 +157,48 @@ TEdge* NewEdge(TPool& pool, TPoint* a, TPoint* b);
 // The slope NewEdge gives the edge from a to b: +inf when vertical within
 // the threshold or at infinity.
 double EdgeSlope(const TPoint& a, const TPoint& b);
+// The map's order of points: by sheared x, then by y.
+inline bool Before(const TPoint& a, const TPoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
 // True when the edge from current to next keeps current as its P1: the
-// smaller sheared x, with ties and unordered comparisons going to current.
-inline bool CurrentIsFirst(const TPoint& current, const TPoint& next) { return !(current.x > next.x); }
+// earlier point in the map's order, with ties and unordered comparisons
+// going to current.
+inline bool CurrentIsFirst(const TPoint& current, const TPoint& next) { return !Before(next, current); }
 
 TTrapezoidMap InitMap(TPool& pool);
 bool InsertEdge(TPool& pool, TTrapezoidMap& map, TEdge* e);
 
+// Orientation's answer where the rounded twiceArea may have the wrong sign.
+double OrientationNearZero(const TPoint& a, const TPoint& b, const TPoint& c, long double twiceArea);
 // Twice the signed area of a, b, c (positive counter-clockwise) in extended
-// precision with c as the origin, rounded to double.
-double Orientation(const TPoint& a, const TPoint& b, const TPoint& c);
+// precision with c as the origin, rounded to double; its sign is exact (a
+// value whose sign rounding could have flipped is replaced by the smallest
+// normal double of the exact sign, or zero).
+inline double Orientation(const TPoint& a, const TPoint& b, const TPoint& c) {
+  using T = long double;
+  const T dx1 = T(a.x) - T(c.x), dy1 = T(a.y) - T(c.y), dx2 = T(b.x) - T(c.x), dy2 = T(b.y) - T(c.y);
+  const T first = dx1 * dy2, second = dy1 * dx2;
+  const T twiceArea = first - second;
+  const auto result = static_cast<double>(twiceArea);
+  if (std::fabs(twiceArea) > OrientationFilter * (std::fabs(first) + std::fabs(second)) && result != 0) return result;
+  // Both products zero, so exact (a shared end, an axis-parallel line): the
+  // common zero, answered without the exact sum.
+  if (first == 0 && second == 0) return 0;
+  return OrientationNearZero(a, b, c, twiceArea);
+}
+// The extended-precision value alone, its sign possibly rounded away. The
+// mountains' ear tests (TriangulateTrapezoidal.cpp) use it: on a chain point
+// that close to collinear either sign cuts the same area, the ear of noise
+// being dropped.
+double RoundedOrientation(const TPoint& a, const TPoint& b, const TPoint& c);
 inline bool IsAbove(const TEdge& e, const TPoint& p) { return Orientation(*e.P1, *e.P2, p) > 0; }
 inline bool IsBelow(const TEdge& e, const TPoint& p) { return Orientation(*e.P1, *e.P2, p) < 0; }
 
 // The trapezoid that an edge starting at p with the given slope enters, or
 // nil when the search structure has no answer.
 TTrapezoid* Locate(const TTrapezoidMap& map, const TPoint& p, double slope);
+// The trapezoid that e enters at its P1: where P1 lies on an edge's line,
+// the side of e's P2 decides (the slope where P2 is on the line as well).
+TTrapezoid* LocateEdgeStart(const TTrapezoidMap& map, const TEdge& e);
 bool IsInside(const TTrapezoid& t, const TPoint& p);
 
 }  // namespace kelp::trapezoidal

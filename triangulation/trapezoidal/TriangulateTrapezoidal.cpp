@@ -15,10 +15,10 @@
 // Between steps: after selection no edge has inside trapezoids on both sides
 // (its two faces differ in parity), so each edge's chain lies on one side and
 // edge plus chain form an x-monotone mountain.
-// Output x is the sheared x (x + 10^-10 y) of the map's points (crossing
-// points included). An ear whose area is within the rounding noise of its
-// coordinates is clipped without emitting a triangle (EmitEar): its
-// orientation would be noise.
+// Output x is the sheared x (x + 10^-10 y in the input's frame) of the map's
+// points (crossing points included). An ear whose area is within the
+// rounding noise of its coordinates is clipped without emitting a triangle
+// (EmitEar): its orientation would be noise.
 #include "triangulation/KelpTriangulationShared.hpp"
 #include "triangulation/kernel/InputFrame.hpp"
 #include "triangulation/trapezoidal/TrapezoidalMap.hpp"
@@ -39,8 +39,8 @@ struct TPolygonNode {
   TLongBool Queued;
 };
 
-// The mountain chain of one edge: P1, the attached points, P2, sorted by x
-// (equal x in order of arrival).
+// The mountain chain of one edge: P1, the attached points, P2, in the map's
+// order of points (Before).
 struct TPolygon {
   std::int32_t Count;
   TPolygonNode* First;
@@ -83,7 +83,7 @@ void Attach(TPool& pool, TPoint* p, TEdge* e) {
     TPolygon& chain = *e->Polygon;
     for (TPolygonNode* node = chain.First; node != nullptr; node = node->Next) {
       if (SamePlace(*node->Point, *p)) return;
-      if (node->Point->x > p->x) {
+      if (Before(*p, *node->Point)) {
         InsertBefore(chain, NewPolygonNode(pool, p), node);
         return;
       }
@@ -249,11 +249,11 @@ void CutMountain(const TEdge& e, TTriangleEmitter& emitter, std::vector<TPolygon
     return;
   }
   TPolygonNode* s = chain.First->Next;
-  const bool side = Orientation(*s->Point, *e.P2, *e.P1) > 0;
+  const bool side = RoundedOrientation(*s->Point, *e.P2, *e.P1) > 0;
   queue.clear();
   auto check = [&](TPolygonNode* v) {
     if (v->Queued || v == chain.First || v == chain.Last) return;
-    const bool convex = Orientation(*v->Next->Point, *v->Previous->Point, *v->Point) > 0;
+    const bool convex = RoundedOrientation(*v->Next->Point, *v->Previous->Point, *v->Point) > 0;
     if (convex != side) return;
     v->Queued = LongTrue;
     queue.push_back(v);

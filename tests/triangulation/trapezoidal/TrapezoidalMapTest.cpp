@@ -346,4 +346,54 @@ TEST(TrapezoidalMap, EveryGlyphOfTheCharacterSetKeepsItsInvariants) {
   }
 }
 
+// --- Near-degenerate input --------------------------------------------------
+
+// (100, 5e-6) and (100, 0) shear to the same x: the map still needs one of
+// them left of the other, the same way in every step.
+TEST(TrapezoidalMap, PointsOfEqualShearedXAreOrderedByY) {
+  TPool pool;
+  TPoint* high = NewPoint(pool, {100, 5e-6});
+  TPoint* low = NewPoint(pool, {100, 0});
+  ASSERT_EQ(high->x, low->x);
+  EXPECT_TRUE(Before(*low, *high));
+  EXPECT_FALSE(Before(*high, *low));
+  EXPECT_FALSE(CurrentIsFirst(*high, *low));
+  TTrapezoidMap map = InitMap(pool);
+  TEdge* wall = NewEdge(pool, low, high);
+  ASSERT_TRUE(InsertEdge(pool, map, wall));
+  EXPECT_EQ(MapFaults(map), "");
+  const TTrapezoid* right = Locate(map, TPoint{101, 1e-6}, 0);
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(right->LeftPoint, high);  // right of both walls
+}
+
+// (1 + 2^-52)^2 - (1 + 2^-51) = 2^-104: extended-precision products round
+// it to zero.
+TEST(TrapezoidalMap, OrientationSignIsExact) {
+  const double a = 1 + 0x1p-52, b = 1 + 0x1p-51;
+  const TPoint origin{0, 0}, p{a, 1}, q{b, a};
+  EXPECT_GT(Orientation(p, q, origin), 0);
+  EXPECT_LT(Orientation(q, p, origin), 0);
+  EXPECT_EQ(Orientation(p, p, origin), 0);
+}
+
+// An edge leaving a vertex downwards within the vertical threshold gets
+// slope +inf, as if it went up: the side of its far end places it.
+TEST(TrapezoidalMap, EdgeLeavingAVertexIsPlacedByItsFarEnd) {
+  TPool pool;
+  TTrapezoidMap map = InitMap(pool);
+  TPoint* origin = NewPoint(pool, {0, 0});
+  TEdge* flat = NewEdge(pool, origin, NewPoint(pool, {4, 0}));
+  ASSERT_TRUE(InsertEdge(pool, map, flat));
+  auto* far = pool.PoolAlloc<TPoint>();
+  *far = {5e-13, -1};
+  TEdge* down = NewEdge(pool, NewPoint(pool, {0, 0}), far);
+  ASSERT_EQ(down->Slope, Inf);
+  const TTrapezoid* entered = LocateEdgeStart(map, *down);
+  ASSERT_NE(entered, nullptr);
+  EXPECT_EQ(entered->Top, flat);
+  ASSERT_TRUE(InsertEdge(pool, map, down));
+  EXPECT_EQ(MapFaults(map), "");
+}
+
 }  // namespace

@@ -469,4 +469,68 @@ TEST(TriangulateTrapezoidal, RandomSelfCrossingContoursEndAndReturn) {
   }
 }
 
+// --- Near-degenerate input --------------------------------------------------
+
+// Shrunk failures of the differential test (tests/differential): distinct
+// points that the shear rounds to one x, corners a hair apart, points a hair
+// off a line. Each lost area, spilled, overlapped or was refused.
+struct NearDegenerateCase {
+  const char* name;
+  Polygons contours;
+};
+
+std::vector<NearDegenerateCase> NearDegenerateCases() {
+  return {
+      // 62% missing: (100, 5e-6) and (100, 0) shear to one x.
+      {"SliverQuad", {{{0, 3e-06}, {100, 5e-06}, {100, 0}, {0, 0}}}},
+      // 35% missing.
+      {"CornerRepeated7e8Away",
+       {{{50, 80}, {0, 20}, {80, 50}}, {{48, 0}, {48, 32}, {20, 50}}, {{47.99999998, 31.99999994}, {60, 0}, {48, 32}}}},
+      // Refused.
+      {"TwoTrianglesOneASliver",
+       {{{-500, -80}, {-587.94, -71.879}, {-587.94, -71.878}}, {{-580, -72}, {-500, -80}, {-500, -50}}}},
+      // Spill and overlap of 5.5e-4.
+      {"Corners1e4Apart", {{{0, 0}, {100, 9}, {79.209, 6.0174}}, {{100, 10}, {79.209, 6.0175}, {80, 6}}}},
+      // Refused.
+      {"StarWithCorners1e10Apart",
+       {{{70, 0}, {0.008, 20}, {-0.00038636, 25.4512503562}, {-0.00038636, 25.4512503563}}}},
+      // Spilled 535 and overlapped 235.
+      {"HoleNearACorner1e7Off",
+       {{{8.6159922, -45.860535}, {20, -40}, {8.6159922, -36.406453}, {8.6159923, -36.406453}},
+        {{9, 40}, {7, 40}, {12, 35}}}},
+      // Spilled 550.
+      {"CornerRepeated3e8Above", {{{100, 30}, {90, 0}, {90, 3e-08}}, {{0, 40}, {90, 20}, {0, 6}}}},
+      // Covered three times far from the origin, refused at the scale of 1e-4:
+      // absolute tolerances outside the input's frame.
+      {"SliverAt2000", {{{2322.041, 1726.691}, {2400, 1700}, {2322.041, 1726.689}}}},
+      {"TriangleOfSize2e4", {{{0, 6.4e-05}, {1e-12, 6e-05}, {2e-04, 0}}}},
+  };
+}
+
+class NearDegenerate : public ::testing::TestWithParam<NearDegenerateCase> {};
+
+TEST_P(NearDegenerate, IsCoveredExactlyOnce) {
+  const Polygons& input = GetParam().contours;
+  Triangles out{Marker};
+  ASSERT_TRUE(TriangulateTrapezoidal(out, input));
+  for (const auto& t : out) EXPECT_GE(TriangleArea(t), 0);
+  EXPECT_TRUE(CoversEvenOddRegion(input, out, 1e-6));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shrunk, NearDegenerate, ::testing::ValuesIn(NearDegenerateCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A sliver far from the origin: in the input's frame its crossing point lies
+// clear of the line, but mapping it back rounds it past: the triangle came
+// out clockwise.
+TEST(TriangulateTrapezoidal, FarSliverDoesNotComeBackClockwise) {
+  const Polygons input{{{-2822307.23944035, 1906028.386702644},
+                        {-2822307.414392659, 1905955.3412908951},
+                        {-2822307.2911036126, 1906006.816456923},
+                        {-2822307.4143926506, 1905955.3412908954}}};
+  Triangles out;
+  ASSERT_TRUE(TriangulateTrapezoidal(out, input));
+  for (const auto& t : out) EXPECT_GE(TriangleArea(t), 0);
+}
+
 }  // namespace
