@@ -90,8 +90,25 @@ bool IsSingleTriangle(const TContours& contours) { return contours.size() == 1 &
 // counts a counter-clockwise contour +1). The sweep adds +1 crossing an edge
 // that runs towards increasing y (sweep/SweepState.hpp): a clockwise contour
 // winds +1 for it, so its "positive" is Clipper's negative.
-ClipperLib::PolyFillType RegionFill(const TTriangulatorRun& run, const TContours& contours) {
+// One contour that neither crosses nor touches itself: Clipper's even-odd
+// region of it is one polygon of the contour's own area.
+bool IsSimpleSingleContour(const TContours& contours, const TGrid& grid) {
+  if (contours.size() != 1) return false;
+  Path path;
+  for (const auto& p : contours[0]) path.push_back(ToGrid(p, grid));
+  Paths simple;
+  ClipperLib::SimplifyPolygon(path, simple, ClipperLib::pftEvenOdd);
+  if (simple.size() != 1) return false;
+  const double area = std::fabs(ClipperLib::Area(path));
+  return std::fabs(std::fabs(ClipperLib::Area(simple[0])) - area) <= 1e-9 * area;
+}
+
+ClipperLib::PolyFillType RegionFill(const TTriangulatorRun& run, const TContours& contours, const TGrid& grid) {
   if (IsSingleTriangle(contours)) return ClipperLib::pftNonZero;
+  // Mode 4 cuts a single simple contour as one polygon, whatever the rule
+  // (its documented shortcut).
+  if (run.triangulator->name == "sweep" && run.mode >= 4 && IsSimpleSingleContour(contours, grid))
+    return ClipperLib::pftNonZero;
   if (!run.triangulator->takesFillRule) return ClipperLib::pftEvenOdd;
   const bool upward = run.triangulator->name == "sweep";
   switch (run.rule) {
@@ -369,7 +386,7 @@ TVerdict Check(const TTriangulatorRun& run, const TContours& contours, const TRu
       boundary += Distance(contour[i], contour[(i + 1) % contour.size()]);
     }
   }
-  const ClipperLib::PolyFillType fill = RegionFill(run, contours);
+  const ClipperLib::PolyFillType fill = RegionFill(run, contours, grid);
   const Paths region = Combine(ClipperLib::ctUnion, contourPaths, {}, fill, fill);
   verdict.regionArea = AreaOf(region, grid);
   const double unit = 1 / grid.scale;

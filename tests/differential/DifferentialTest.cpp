@@ -1,14 +1,13 @@
 // The short differential run CTest executes, and the checks of its oracle,
 // shrinker and generators.
 //
-// Coverage: ordinary scale, seeds 1, cases 0..19 of each class, over every
-// triangulator run in the table below. What the table leaves out fails
-// today, each for a fault kept in findings/ (README.md there lists them):
-// sweep mode 4 positive/negative on a single simple contour, sweep modes 3
-// and 4 and the trapezoidal triangulator on near-degenerate shapes,
-// delaunay-clip off its 1/10000 grid where crossing or overlapping contours
-// send triangles through the trapezoidal triangulator, and every moved or
-// scaled variant.
+// Coverage: seed 1, cases 0..19 of each class, over every triangulator run
+// in the table below, at every variant: plain and near-degenerate, each as
+// generated, scaled by powers of two, moved far, and both. What the table
+// leaves out fails today, each for a fault kept in findings/ (README.md
+// there lists them): the sweep's fused polygons (modes 3 and 4) on
+// near-degenerate shapes, and mode 4's negative rule on contours that touch
+// themselves within its tolerance.
 #include "tests/differential/DifferentialRun.hpp"
 
 #include <gtest/gtest.h>
@@ -29,8 +28,11 @@ constexpr std::uint64_t CiSeed = 1;
 constexpr int CiCases = 20;
 constexpr int CiShrinkBudget = 300;
 
-const TVariant Plain{};
-const TVariant NearDegenerate{true, false, false};
+const std::vector<TVariant> PlainVariants{{false, false, false}, {false, false, true}, {false, true, false},
+                                          {false, true, true}};
+const std::vector<TVariant> AllVariants{{false, false, false}, {false, false, true}, {false, true, false},
+                                        {false, true, true},   {true, false, false},  {true, false, true},
+                                        {true, true, false},   {true, true, true}};
 
 struct TCoverage {
   const char* name;
@@ -46,21 +48,18 @@ void PrintTo(const TCoverage& c, std::ostream* out) { *out << c.name; }
 const std::vector<TFillRule> AllRules{0, 1, 2, 3};
 
 const TCoverage Coverage[] = {
-    {"SweepSplitAndMergedModes", "sweep", 0, 2, AllRules, {}, {Plain, NearDegenerate}},
-    {"SweepFusedPolygons", "sweep", 3, 3, AllRules, {}, {Plain}},
-    {"SweepFusedPolygonsAndPairsByParity", "sweep", 4, 4, {0, 1}, {}, {Plain}},
-    // Shapes of two or more contours: the single simple contour goes round
-    // the fill rule in mode 4.
-    {"SweepFusedPolygonsAndPairsBySign", "sweep", 4, 4, {2, 3}, {"glyph", "overlap"}, {Plain}},
-    // Contours that do not cross or overlap: no triangle reaches the
-    // trapezoidal fallback, whose sheared x leaves the grid.
-    {"DelaunayClip", "delaunay-clip", 0, 0, AllRules, {"star", "holes", "glyph"}, {Plain}},
-    {"Trapezoidal", "trapezoidal", 0, 0, {0}, {}, {Plain}},
+    {"SweepSplitAndMergedModes", "sweep", 0, 2, AllRules, {}, AllVariants},
+    {"SweepFusedPolygons", "sweep", 3, 3, AllRules, {}, PlainVariants},
+    {"SweepFusedPolygonsAndPairs", "sweep", 4, 4, {0, 1, 2}, {}, PlainVariants},
+    {"SweepFusedPolygonsAndPairsNegative", "sweep", 4, 4, {3}, {"star", "holes", "glyph", "crossing", "overlap"},
+     PlainVariants},
+    {"DelaunayClip", "delaunay-clip", 0, 0, AllRules, {}, AllVariants},
+    {"Trapezoidal", "trapezoidal", 0, 0, {0}, {}, AllVariants},
 };
 
-class DifferentialAtOrdinaryScale : public ::testing::TestWithParam<TCoverage> {};
+class DifferentialRun : public ::testing::TestWithParam<TCoverage> {};
 
-TEST_P(DifferentialAtOrdinaryScale, EveryRunFillsExactlyTheRegion) {
+TEST_P(DifferentialRun, EveryRunFillsExactlyTheRegion) {
   const TCoverage& coverage = GetParam();
   const auto* triangulator = kelp::checking::FindTriangulator(coverage.triangulator);
   ASSERT_NE(triangulator, nullptr);
@@ -88,7 +87,7 @@ TEST_P(DifferentialAtOrdinaryScale, EveryRunFillsExactlyTheRegion) {
       }
 }
 
-INSTANTIATE_TEST_SUITE_P(Differential, DifferentialAtOrdinaryScale, ::testing::ValuesIn(Coverage),
+INSTANTIATE_TEST_SUITE_P(Differential, DifferentialRun, ::testing::ValuesIn(Coverage),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The oracle against faults made on purpose: fakes that triangulate a

@@ -49,14 +49,20 @@ bool SameTriangles(const TKelpTriangulationTriangles& a, const TKelpTriangulatio
     why = std::to_string(a.size()) + " against " + std::to_string(b.size()) + " triangles";
     return false;
   }
-  for (std::size_t t = 0; t < a.size(); ++t)
-    for (int k = 0; k < 3; ++k) {
-      const double x = std::ldexp(b[t][k].x - dx, -exponent), y = std::ldexp(b[t][k].y - dy, -exponent);
-      if (!(std::fabs(x - a[t][k].x) <= reach && std::fabs(y - a[t][k].y) <= reach)) {
-        why = "triangle " + std::to_string(t) + " corner " + std::to_string(k) + " differs";
-        return false;
-      }
+  auto sameCorner = [&](const TKelpTriangulationPoint& p, const TKelpTriangulationPoint& q) {
+    const double x = std::ldexp(q.x - dx, -exponent), y = std::ldexp(q.y - dy, -exponent);
+    return std::fabs(x - p.x) <= reach && std::fabs(y - p.y) <= reach;
+  };
+  for (std::size_t t = 0; t < a.size(); ++t) {
+    const bool same = sameCorner(a[t][0], b[t][0]) && sameCorner(a[t][1], b[t][1]) && sameCorner(a[t][2], b[t][2]);
+    // A sliver that rounding back turns over comes back reversed.
+    const bool reversed =
+        sameCorner(a[t][0], b[t][2]) && sameCorner(a[t][1], b[t][1]) && sameCorner(a[t][2], b[t][0]);
+    if (!same && !reversed) {
+      why = "triangle " + std::to_string(t) + " differs";
+      return false;
     }
+  }
   return true;
 }
 
