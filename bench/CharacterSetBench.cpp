@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cmath>
 
 namespace kelp::bench {
 namespace {
@@ -44,6 +46,15 @@ void TriangulateCharacterSet(benchmark::State& state, const char* name, const TT
   state.counters["glyphs/s"] =
       benchmark::Counter(static_cast<double>(CharacterSet().size()), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["triangles"] = static_cast<double>(triangles);
+}
+
+int ClockwiseBeyondRounding(const TKelpTriangulationPolygons& in, const TKelpTriangulationTriangles& out) {
+  double extent = 0;
+  for (const auto& contour : in)
+    for (const auto& p : contour) extent = std::max({extent, std::fabs(p.x), std::fabs(p.y)});
+  return static_cast<int>(std::count_if(out.begin(), out.end(), [&](const auto& t) {
+    return kelp::checking::TriangleArea(t) < -1e-13 * extent * extent;
+  }));
 }
 
 }  // namespace kelp::bench

@@ -23,4 +23,10 @@ const std::vector<kelp::checking::TGlyphContours>& CharacterSet();
 void TriangulateCharacterSet(benchmark::State& state, const char* name, const TTriangulator& triangulate,
                              double tolerance);
 
+// Ear clipping of nearly collinear corners leaves slivers whose area (about
+// 1e-14 in glyph units) the emission rule reads as zero and the checker as
+// slightly negative. Such a triangle is no fault; one clockwise by more than
+// rounding is. The count of those.
+int ClockwiseBeyondRounding(const TKelpTriangulationPolygons& in, const TKelpTriangulationTriangles& out);
+
 }  // namespace kelp::bench

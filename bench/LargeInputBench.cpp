@@ -127,17 +127,6 @@ bool TooSlowByDefault(const std::string& input, const std::string& contender) {
 
 bool SlowRunsWanted() { return std::getenv("KELP_BENCH_SLOW") != nullptr; }
 
-// Slivers of nearly collinear corners may come out with an area of rounding
-// size and either sign; only a triangle clockwise beyond that is a fault.
-int ClockwiseBeyondRounding(const TKelpTriangulationPolygons& in, const TKelpTriangulationTriangles& out) {
-  double extent = 0;
-  for (const auto& contour : in)
-    for (const auto& p : contour) extent = std::max({extent, std::fabs(p.x), std::fabs(p.y)});
-  return static_cast<int>(std::count_if(out.begin(), out.end(), [&](const auto& t) {
-    return kelp::checking::TriangleArea(t) < -1e-13 * extent * extent;
-  }));
-}
-
 // The region checker's Clipper union slows down sharply with many long thin
 // triangles (some 300 s for 100,000 of GLU's on the coastline), so beyond
 // these sizes the areas are compared instead.

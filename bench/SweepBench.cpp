@@ -16,6 +16,7 @@
 namespace {
 
 using kelp::bench::CharacterSet;
+using kelp::bench::ClockwiseBeyondRounding;
 using kelp::bench::TriangulateCharacterSet;
 
 // Crossing points are computed in double; the region check allows rounding.
@@ -32,20 +33,8 @@ void BM_Sweep(benchmark::State& state) {
   TriangulateCharacterSet(state, name.c_str(), Sweep<Mode>, SweepTolerance);
 }
 
-// Ear clipping of fused rings leaves slivers of three nearly collinear
-// corners whose area (about 1e-14 in glyph units) the emission rule reads as
-// zero and the checker as slightly negative. Such a triangle is no fault;
-// one clockwise by more than rounding is.
-int ClockwiseBeyondRounding(const TKelpTriangulationPolygons& in, const TKelpTriangulationTriangles& out) {
-  double extent = 0;
-  for (const auto& contour : in)
-    for (const auto& p : contour) extent = std::max({extent, std::fabs(p.x), std::fabs(p.y)});
-  return static_cast<int>(std::count_if(out.begin(), out.end(), [&](const auto& t) {
-    return kelp::checking::TriangleArea(t) < -1e-13 * extent * extent;
-  }));
-}
-
-// The ring modes, checked with that allowance and then timed like the others.
+// The ring modes, checked allowing slivers clockwise by rounding
+// (ClockwiseBeyondRounding), then timed like the others.
 template <std::int32_t Mode>
 void BM_SweepRings(benchmark::State& state) {
   TKelpTriangulationTriangles out;
