@@ -40,7 +40,7 @@
 // Delaunay) tiles the hull instead.
 #include "triangulation/KelpTriangulation.hpp"
 #include "triangulation/delaunay_clip/Delaunay2DInternal.hpp"
-#include "triangulation/delaunay_clip/ExactPredicates.hpp"
+#include "triangulation/kernel/ExactPredicates.hpp"
 #include "triangulation/kernel/Geometry.hpp"
 
 #include <algorithm>

@@ -21,7 +21,7 @@
 //    triangle goes through Clipper.
 //  - The Delaunay triangulation's own numbers (the 1e-5 jitter with its
 //    fixed seed, the exact predicates' error bounds) are at the top of
-//    Delaunay2D.cpp and in ExactPredicates.hpp.
+//    Delaunay2D.cpp and in kernel/ExactPredicates.hpp.
 //
 // A Delaunay triangle whose interior no contour edge or point enters lies
 // wholly inside or wholly outside the region; Clipper would return it

@@ -2,6 +2,7 @@
 // invariants and the tolerances.
 #include "triangulation/trapezoidal/TrapezoidalMap.hpp"
 
+#include "triangulation/kernel/ExactPredicates.hpp"
 #include "triangulation/kernel/Geometry.hpp"
 
 #include <cmath>
@@ -265,53 +266,6 @@ double EdgeSlope(const TPoint& a, const TPoint& b) {
   return static_cast<double>((static_cast<long double>(b.y) - static_cast<long double>(a.y)) / dx);
 }
 
-namespace {
-
-// Knuth's two-sum and the fused two-product: a sum or product of doubles as
-// a double plus its exact rounding error.
-void TwoSum(double a, double b, double& sum, double& error) {
-  sum = a + b;
-  const double bVirtual = sum - a;
-  const double aVirtual = sum - bVirtual;
-  error = (a - aVirtual) + (b - bVirtual);
-}
-
-void TwoProduct(double a, double b, double& product, double& error) {
-  product = a * b;
-  error = std::fma(a, b, -product);
-}
-
-// The sign of ax by - ax cy - cx by - ay bx + ay cx + cy bx, the
-// orientation expanded so that every term is a product of coordinates, summed
-// without rounding: each product as two doubles, the twelve grown into a
-// nonoverlapping expansion whose largest nonzero part carries the sign.
-int ExactOrientationSign(const TPoint& a, const TPoint& b, const TPoint& c) {
-  const double factors[6][2] = {{a.x, b.y}, {-a.x, c.y}, {-c.x, b.y}, {-a.y, b.x}, {a.y, c.x}, {c.y, b.x}};
-  double expansion[12];
-  int length = 0;
-  auto grow = [&](double term) {
-    int kept = 0;
-    for (int i = 0; i < length; ++i) {
-      double sum, error;
-      TwoSum(term, expansion[i], sum, error);
-      if (error != 0) expansion[kept++] = error;
-      term = sum;
-    }
-    if (term != 0) expansion[kept++] = term;
-    length = kept;
-  };
-  for (const auto& f : factors) {
-    double product, error;
-    TwoProduct(f[0], f[1], product, error);
-    grow(error);
-    grow(product);
-  }
-  if (length == 0) return 0;
-  return expansion[length - 1] > 0 ? 1 : -1;
-}
-
-}  // namespace
-
 double RoundedOrientation(const TPoint& a, const TPoint& b, const TPoint& c) {
   return static_cast<double>(TwiceArea<long double>(c, a, b));
 }
@@ -322,7 +276,7 @@ double OrientationNearZero(const TPoint& a, const TPoint& b, const TPoint& c, lo
   if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y) ||
       !std::isfinite(c.x) || !std::isfinite(c.y))
     return result;
-  const int sign = ExactOrientationSign(a, b, c);
+  const int sign = ExpandedOrientationSign(a.x, a.y, b.x, b.y, c.x, c.y);
   if (sign == 0) return 0;
   if ((result > 0 && sign > 0) || (result < 0 && sign < 0)) return result;
   return sign * std::numeric_limits<double>::min();

@@ -1,11 +1,11 @@
-#include "triangulation/delaunay_clip/ExactPredicates.hpp"
+#include "triangulation/kernel/ExactPredicates.hpp"
 
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
 
-namespace kelp::delaunay_clip {
+namespace kelp {
 namespace {
 
 // A value held exactly as a sum of non-overlapping doubles, smallest first.
@@ -125,4 +125,4 @@ int InCircleSign(double ax, double ay, double bx, double by, double cx, double c
                                               TLong(cx) - dx, TLong(cy) - dy));
 }
 
-}  // namespace kelp::delaunay_clip
+}  // namespace kelp

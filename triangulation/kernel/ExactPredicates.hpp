@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace kelp::delaunay_clip {
+namespace kelp {
 
 // The exact sign of the orientation determinant, by error-free expansion.
 int ExpandedOrientationSign(double ax, double ay, double bx, double by, double cx, double cy);
@@ -36,4 +36,4 @@ inline int ExactOrientationSign(double ax, double ay, double bx, double by, doub
 // input is evaluated in extended precision.
 int InCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy);
 
-}  // namespace kelp::delaunay_clip
+}  // namespace kelp
