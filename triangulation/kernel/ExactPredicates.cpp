@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 
 namespace kelp {
 namespace {
@@ -109,11 +110,36 @@ T LiftedDeterminant(T adx, T ady, T bdx, T bdy, T cdx, T cdy) {
   return aLift * (bdx * cdy - bdy * cdx) + bLift * (cdx * ady - cdy * adx) + cLift * (adx * bdy - ady * bdx);
 }
 
+// The circle determinant in doubles, with its sign when that is certain.
+// The relative error bound of this evaluation is (10 + 96e)e of the
+// determinant's permanent (e = 2^-53); a sign is given only past twice the
+// bound, where the true determinant exceeds the whole double bound and so
+// lies far beyond the error of the long double evaluation (2^11 times
+// smaller): both ways of finishing then give this sign.
+std::optional<int> FilteredCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                                      double dy) {
+  constexpr double CertainBeyond = 4.5e-15;  // twice the bound, with a margin
+  constexpr double UnderflowGuard = 1e-280;
+  const double adx = ax - dx, ady = ay - dy, bdx = bx - dx, bdy = by - dy, cdx = cx - dx, cdy = cy - dy;
+  const double bc = bdx * cdy - bdy * cdx, ca = cdx * ady - cdy * adx, ab = adx * bdy - ady * bdx;
+  const double aLift = adx * adx + ady * ady, bLift = bdx * bdx + bdy * bdy, cLift = cdx * cdx + cdy * cdy;
+  const double det = aLift * bc + bLift * ca + cLift * ab;
+  const double permanent = aLift * (std::fabs(bdx * cdy) + std::fabs(bdy * cdx)) +
+                           bLift * (std::fabs(cdx * ady) + std::fabs(cdy * adx)) +
+                           cLift * (std::fabs(adx * bdy) + std::fabs(ady * bdx));
+  const double bound = CertainBeyond * permanent;
+  if (!(bound > UnderflowGuard) || !std::isfinite(bound)) return std::nullopt;
+  if (det > bound) return 1;
+  if (det < -bound) return -1;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int InCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
   const int orientation = ExactOrientationSign(ax, ay, bx, by, cx, cy);
   if (orientation == 0) return 0;
+  if (const std::optional<int> sign = FilteredCircleSign(ax, ay, bx, by, cx, cy, dx, dy)) return orientation * *sign;
   if (AllSmallIntegers({ax, ay, bx, by, cx, cy, dx, dy})) {
     using TWide = __int128;
     auto wide = [](double v) { return static_cast<TWide>(static_cast<long long>(v)); };
