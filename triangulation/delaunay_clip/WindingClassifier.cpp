@@ -111,14 +111,14 @@ TWindingClassifier::TEdgeBands::TEdgeBands(const std::vector<TEdge>& edges, cons
   }
   cInt top = edges[members[0]].maxY;
   bottom_ = static_cast<double>(edges[members[0]].minY);
+  double totalSpan = 0;
   for (std::uint32_t i : members) {
     bottom_ = std::min(bottom_, static_cast<double>(edges[i].minY));
     top = std::max(top, edges[i].maxY);
+    totalSpan += static_cast<double>(edges[i].maxY - edges[i].minY);
   }
-  // About one band per edge: a query then reads only a few edges, and each
-  // edge it reads is a branch that no predictor gets right.
-  count_ = std::clamp<std::size_t>(members.size(), 1, 128);
   const double height = static_cast<double>(top) - bottom_;
+  count_ = BandCount(members.size(), height, totalSpan);
   scale_ = height > 0 ? static_cast<double>(count_) / height : 0.0;
   // Each edge goes in every band its y range meets.
   start_.assign(count_ + 1, 0);
@@ -136,6 +136,19 @@ TWindingClassifier::TEdgeBands::TEdgeBands(const std::vector<TEdge>& edges, cons
   std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
   for (std::size_t k = 0; k < members.size(); ++k)
     for (std::uint32_t band = firstBand_[members[k]]; band <= lastBand[k]; ++band) edges_[fill[band]++] = members[k];
+}
+
+// About one band per edge: a query then reads only a few edges, and each
+// edge it reads is a branch that no predictor gets right. An edge is listed
+// in every band it meets, so where edges are tall against the whole height
+// there are fewer bands: the lists hold at most about EntriesPerEdge entries
+// per edge, and the bands stay linear in the edges for any input.
+std::size_t TWindingClassifier::TEdgeBands::BandCount(std::size_t edgeCount, double height, double totalSpan) {
+  constexpr double EntriesPerEdge = 4;
+  const auto edges = static_cast<double>(edgeCount);
+  double bands = edges;
+  if (totalSpan > 0 && height > 0) bands = std::min(bands, (EntriesPerEdge - 1) * edges * height / totalSpan);
+  return static_cast<std::size_t>(std::max(1.0, bands));
 }
 
 // Monotone in y, which is all that the bucketing needs.

@@ -53,6 +53,7 @@ class TWindingClassifier {
 
    private:
     static constexpr std::size_t FewEdges = 12;
+    static std::size_t BandCount(std::size_t edgeCount, double height, double totalSpan);
     std::size_t BandOf(double y) const;
 
     double bottom_ = 0;
