@@ -187,12 +187,7 @@ TGridBox BoxOf(const TGridTriangle& t) {
 // others need the crossing test. Flags follow the contours' edge order.
 std::vector<bool> ContourEdgesOffTheTriangulation(const ClipperLib::Paths& contours,
                                                   const TDelaunay2DTriangles& triangles) {
-  std::vector<std::int32_t> next;  // per point: the next point of its contour
-  for (const ClipperLib::Path& path : contours) {
-    const auto first = static_cast<std::int32_t>(next.size());
-    for (std::size_t k = 1; k < path.size(); ++k) next.push_back(static_cast<std::int32_t>(next.size()) + 1);
-    if (!path.empty()) next.push_back(first);
-  }
+  const std::vector<std::int32_t> next = NextPoints(contours);
   std::vector<bool> offTriangulation(next.size(), true);
   auto markEdge = [&](std::int32_t u, std::int32_t v) {
     if (next[u] == v) offTriangulation[u] = false;
@@ -218,9 +213,10 @@ void EmitRegionTriangles(TClipStrategy strategy, const TScaledInput& scaled, TFi
                                       ContourEdgesOffTheTriangulation(scaled.contours, delaunayTriangles));
   std::optional<TLocalClipSet> localContours;
   if (strategy == TClipStrategy::WindingTestAndLocalClip) localContours.emplace(scaled.contours);
-  for (const TDelaunay2DTriangleIndices& indices : delaunayTriangles) {
-    const TGridTriangle triangle = CornersOf(indices, scaled.flatVertices);
-    switch (classifier.Classify(triangle)) {
+  const std::vector<TTriangleClass> classes = classifier.ClassifyMesh(delaunayTriangles);
+  for (std::size_t i = 0; i < delaunayTriangles.size(); ++i) {
+    const TGridTriangle triangle = CornersOf(delaunayTriangles[i], scaled.flatVertices);
+    switch (classes[i]) {
       case TTriangleClass::Inside: clipper.EmitWhole(triangle); break;
       case TTriangleClass::Outside: break;
       case TTriangleClass::Crossed:

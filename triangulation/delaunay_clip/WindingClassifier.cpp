@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 namespace kelp::delaunay_clip {
@@ -25,10 +26,63 @@ int Orientation(const IntPoint& a, const IntPoint& b, const IntPoint& c) {
   return Sign(Cross<TWide>(b.X - a.X, b.Y - a.Y, c.X - a.X, c.Y - a.Y));
 }
 
-struct TTriangle {
+}  // namespace
+
+struct TOrientedTriangle {
   IntPoint a, b, c;  // counter-clockwise
   cInt minX, minY, maxX, maxY;
 };
+
+namespace {
+
+using TTriangle = TOrientedTriangle;
+
+// False for a triangle of zero area.
+bool Orient(const TGridTriangle& corners, TTriangle& t) {
+  t = {corners[0], corners[1], corners[2], 0, 0, 0, 0};
+  const int orientation = Orientation(t.a, t.b, t.c);
+  if (orientation == 0) return false;
+  if (orientation < 0) std::swap(t.b, t.c);
+  // Pairwise, so that the compiler picks without branching.
+  t.minX = std::min(t.a.X, std::min(t.b.X, t.c.X));
+  t.maxX = std::max(t.a.X, std::max(t.b.X, t.c.X));
+  t.minY = std::min(t.a.Y, std::min(t.b.Y, t.c.Y));
+  t.maxY = std::max(t.a.Y, std::max(t.b.Y, t.c.Y));
+  return true;
+}
+
+constexpr std::uint32_t NoTriangle = std::numeric_limits<std::uint32_t>::max();
+
+// Per triangle, per corner: the triangle across the edge opposite that
+// corner. Empty when an edge has more than two triangles (no tiling).
+std::vector<std::array<std::uint32_t, 3>> Neighbours(const TDelaunay2DTriangles& triangles) {
+  struct TSide {
+    std::uint64_t edge;
+    std::uint32_t triangle;
+    int corner;
+  };
+  std::vector<TSide> sides;
+  sides.reserve(3 * triangles.size());
+  for (std::size_t i = 0; i < triangles.size(); ++i)
+    for (int k = 0; k < 3; ++k) {
+      const auto [low, high] = std::minmax(triangles[i][(k + 1) % 3], triangles[i][(k + 2) % 3]);
+      sides.push_back({(static_cast<std::uint64_t>(static_cast<std::uint32_t>(low)) << 32) | static_cast<std::uint32_t>(high),
+                       static_cast<std::uint32_t>(i), k});
+    }
+  std::sort(sides.begin(), sides.end(), [](const TSide& l, const TSide& r) { return l.edge < r.edge; });
+  std::vector<std::array<std::uint32_t, 3>> across(triangles.size(), {NoTriangle, NoTriangle, NoTriangle});
+  for (std::size_t k = 0; k < sides.size();) {
+    std::size_t end = k + 1;
+    while (end < sides.size() && sides[end].edge == sides[k].edge) ++end;
+    if (end - k > 2) return {};
+    if (end - k == 2) {
+      across[sides[k].triangle][sides[k].corner] = sides[k + 1].triangle;
+      across[sides[k + 1].triangle][sides[k + 1].corner] = sides[k].triangle;
+    }
+    k = end;
+  }
+  return across;
+}
 
 bool StrictlyInside(const TTriangle& t, const IntPoint& p) {
   return Orientation(t.a, t.b, p) > 0 && Orientation(t.b, t.c, p) > 0 && Orientation(t.c, t.a, p) > 0;
@@ -92,9 +146,20 @@ bool TWindingClassifier::Supports(const ClipperLib::Paths& contours) {
   return true;
 }
 
+std::vector<std::int32_t> NextPoints(const ClipperLib::Paths& contours) {
+  std::vector<std::int32_t> next;
+  for (const ClipperLib::Path& path : contours) {
+    const auto first = static_cast<std::int32_t>(next.size());
+    for (std::size_t k = 1; k < path.size(); ++k) next.push_back(static_cast<std::int32_t>(next.size()) + 1);
+    if (!path.empty()) next.push_back(first);
+  }
+  return next;
+}
+
 TWindingClassifier::TWindingClassifier(const ClipperLib::Paths& contours, TFillRule fillRule,
                                        const std::vector<bool>& mayCross)
     : edges_(EdgesOf(contours)),
+      nextPoint_(NextPoints(contours)),
       fillRule_(fillRule),
       allEdges_(edges_, Members(edges_.size(), {})),
       crossingEdges_(edges_, Members(edges_.size(), mayCross)) {}
@@ -179,26 +244,104 @@ bool TWindingClassifier::TEdgeBands::AnyMeeting(double minY, double maxY, TFound
   return false;
 }
 
+bool TWindingClassifier::Crossed(const TOrientedTriangle& t) const {
+  return crossingEdges_.AnyMeeting(static_cast<double>(t.minY), static_cast<double>(t.maxY), [&](std::uint32_t index) {
+    const TEdge& e = edges_[index];
+    // The open interior lies strictly within the bounding box.
+    if (e.maxX <= t.minX || e.minX >= t.maxX || e.maxY <= t.minY || e.minY >= t.maxY) return false;
+    return EntersInterior(t, e.from, e.to);
+  });
+}
+
 TTriangleClass TWindingClassifier::Classify(const TGridTriangle& corners) const {
-  TTriangle t{corners[0], corners[1], corners[2], 0, 0, 0, 0};
-  const int orientation = Orientation(t.a, t.b, t.c);
-  if (orientation == 0) return TTriangleClass::Outside;
-  if (orientation < 0) std::swap(t.b, t.c);
-  // Pairwise, so that the compiler picks without branching.
-  t.minX = std::min(t.a.X, std::min(t.b.X, t.c.X));
-  t.maxX = std::max(t.a.X, std::max(t.b.X, t.c.X));
-  t.minY = std::min(t.a.Y, std::min(t.b.Y, t.c.Y));
-  t.maxY = std::max(t.a.Y, std::max(t.b.Y, t.c.Y));
-  if (edges_.empty()) return TTriangleClass::Outside;
-  const bool crossed = crossingEdges_.AnyMeeting(
-      static_cast<double>(t.minY), static_cast<double>(t.maxY), [&](std::uint32_t index) {
-        const TEdge& e = edges_[index];
-        // The open interior lies strictly within the bounding box.
-        if (e.maxX <= t.minX || e.minX >= t.maxX || e.maxY <= t.minY || e.minY >= t.maxY) return false;
-        return EntersInterior(t, e.from, e.to);
-      });
-  if (crossed) return TTriangleClass::Crossed;
+  TTriangle t;
+  if (!Orient(corners, t) || edges_.empty()) return TTriangleClass::Outside;
+  if (Crossed(t)) return TTriangleClass::Crossed;
   return Selects(WindingAtCentroid(t.a, t.b, t.c)) ? TTriangleClass::Inside : TTriangleClass::Outside;
+}
+
+TGridTriangle TWindingClassifier::CornersOf(const TDelaunay2DTriangleIndices& triangle) const {
+  return {edges_[static_cast<std::size_t>(triangle[0])].from, edges_[static_cast<std::size_t>(triangle[1])].from,
+          edges_[static_cast<std::size_t>(triangle[2])].from};
+}
+
+bool TWindingClassifier::HasRepeatedPoints() const {
+  std::vector<IntPoint> points;
+  points.reserve(edges_.size());
+  for (const TEdge& e : edges_) points.push_back(e.from);
+  auto before = [](const IntPoint& l, const IntPoint& r) { return l.X != r.X ? l.X < r.X : l.Y < r.Y; };
+  std::sort(points.begin(), points.end(), before);
+  return std::adjacent_find(points.begin(), points.end()) != points.end();
+}
+
+// The change of winding number from one side of the edge uv to the side
+// where `beyond` lies: the contour edges u -> v and v -> u, each +1 where
+// that side is on its left.
+int TWindingClassifier::WindingStep(std::int32_t u, std::int32_t v, std::int32_t beyond) const {
+  const IntPoint &pu = edges_[static_cast<std::size_t>(u)].from, &pv = edges_[static_cast<std::size_t>(v)].from;
+  const IntPoint& w = edges_[static_cast<std::size_t>(beyond)].from;
+  int step = 0;
+  if (nextPoint_[static_cast<std::size_t>(u)] == v) step += Orientation(pu, pv, w) > 0 ? 1 : -1;
+  if (nextPoint_[static_cast<std::size_t>(v)] == u) step += Orientation(pv, pu, w) > 0 ? 1 : -1;
+  return step;
+}
+
+// Does a contour edge that is not an edge of the triangulation run along the
+// segment pq? It then passes through the points between, and the winding
+// changes across pq by an edge the indices do not show.
+bool TWindingClassifier::LiesOnEdgeOffTheMesh(const IntPoint& p, const IntPoint& q) const {
+  const cInt minX = std::min(p.X, q.X), maxX = std::max(p.X, q.X);
+  const auto minY = static_cast<double>(std::min(p.Y, q.Y)), maxY = static_cast<double>(std::max(p.Y, q.Y));
+  return crossingEdges_.AnyMeeting(minY, maxY, [&](std::uint32_t index) {
+    const TEdge& e = edges_[index];
+    if (minX < e.minX || maxX > e.maxX || minY < static_cast<double>(e.minY) || maxY > static_cast<double>(e.maxY))
+      return false;
+    return Orientation(e.from, e.to, p) == 0 && Orientation(e.from, e.to, q) == 0;
+  });
+}
+
+std::vector<TTriangleClass> TWindingClassifier::ClassifyMesh(const TDelaunay2DTriangles& triangles) const {
+  std::vector<TTriangleClass> classes(triangles.size(), TTriangleClass::Outside);
+  std::vector<TTriangle> oriented(triangles.size());
+  bool tiling = !edges_.empty() && !HasRepeatedPoints();
+  for (std::size_t i = 0; tiling && i < triangles.size(); ++i) tiling = Orient(CornersOf(triangles[i]), oriented[i]);
+  using TNeighbours = std::vector<std::array<std::uint32_t, 3>>;
+  const TNeighbours across = tiling ? Neighbours(triangles) : TNeighbours{};
+  if (across.empty()) {
+    for (std::size_t i = 0; i < triangles.size(); ++i) classes[i] = Classify(CornersOf(triangles[i]));
+    return classes;
+  }
+  std::vector<char> known(triangles.size(), 0);
+  for (std::size_t i = 0; i < triangles.size(); ++i)
+    if (Crossed(oriented[i])) classes[i] = TTriangleClass::Crossed, known[i] = 1;
+  std::vector<int> winding(triangles.size(), 0);
+  std::vector<std::uint32_t> stretch;
+  for (std::size_t seed = 0; seed < triangles.size(); ++seed) {
+    if (known[seed]) continue;
+    const TTriangle& t = oriented[seed];
+    winding[seed] = WindingAtCentroid(t.a, t.b, t.c);
+    known[seed] = 1;
+    stretch.assign(1, static_cast<std::uint32_t>(seed));
+    while (!stretch.empty()) {
+      const std::uint32_t from = stretch.back();
+      stretch.pop_back();
+      classes[from] = Selects(winding[from]) ? TTriangleClass::Inside : TTriangleClass::Outside;
+      for (int k = 0; k < 3; ++k) {
+        const std::uint32_t to = across[from][k];
+        if (to == NoTriangle || known[to]) continue;
+        const std::int32_t u = triangles[from][(k + 1) % 3], v = triangles[from][(k + 2) % 3];
+        if (LiesOnEdgeOffTheMesh(edges_[static_cast<std::size_t>(u)].from, edges_[static_cast<std::size_t>(v)].from))
+          continue;
+        std::int32_t beyond = triangles[to][0];
+        for (int c = 1; c < 3; ++c)
+          if (beyond == u || beyond == v) beyond = triangles[to][c];
+        winding[to] = winding[from] + WindingStep(u, v, beyond);
+        known[to] = 1;
+        stretch.push_back(to);
+      }
+    }
+  }
+  return classes;
 }
 
 // Winding number of the contours around (a + b + c) / 3, counter-clockwise

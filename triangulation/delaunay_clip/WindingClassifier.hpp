@@ -1,6 +1,13 @@
 // Decides, exactly and without Clipper, whether a Delaunay triangle lies
 // wholly inside or wholly outside the region the contours select, or is
 // crossed by a contour and must be clipped.
+//
+// A whole triangulation is classified with one winding test per connected
+// stretch of uncrossed triangles: across an edge between two of them the
+// winding number changes only by the contour edges that lie on it, which
+// are known by index. That holds on a proper tiling (every triangle of
+// positive area, no two points alike); otherwise each triangle is tested
+// alone.
 #pragma once
 
 #include "triangulation/KelpTriangulation.hpp"
@@ -17,6 +24,11 @@ namespace kelp::delaunay_clip {
 enum class TTriangleClass { Inside, Outside, Crossed };
 
 using TGridTriangle = std::array<ClipperLib::IntPoint, 3>;
+struct TOrientedTriangle;
+
+// Per point of the contours (contour by contour, point by point): the index
+// of the next point of its contour.
+std::vector<std::int32_t> NextPoints(const ClipperLib::Paths& contours);
 
 class TWindingClassifier {
  public:
@@ -31,6 +43,10 @@ class TWindingClassifier {
 
   // A zero-area triangle is Outside: Clipper ignores it as a subject.
   TTriangleClass Classify(const TGridTriangle& triangle) const;
+
+  // Classify for every triangle of a triangulation whose corners index the
+  // contours' points (contour by contour, point by point), in its order.
+  std::vector<TTriangleClass> ClassifyMesh(const TDelaunay2DTriangles& triangles) const;
 
  private:
   struct TEdge {
@@ -65,11 +81,17 @@ class TWindingClassifier {
   };
 
   static std::vector<TEdge> EdgesOf(const ClipperLib::Paths& contours);
+  TGridTriangle CornersOf(const TDelaunay2DTriangleIndices& triangle) const;
+  bool HasRepeatedPoints() const;
+  bool Crossed(const TOrientedTriangle& t) const;
+  int WindingStep(std::int32_t u, std::int32_t v, std::int32_t beyond) const;
+  bool LiesOnEdgeOffTheMesh(const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& q) const;
   int WindingAtCentroid(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
                         const ClipperLib::IntPoint& c) const;
   bool Selects(int winding) const;
 
-  std::vector<TEdge> edges_;
+  std::vector<TEdge> edges_;      // edge k runs from point k of the contours
+  std::vector<std::int32_t> nextPoint_;  // per point: the next point of its contour
   TFillRule fillRule_;
   TEdgeBands allEdges_;       // for the winding number
   TEdgeBands crossingEdges_;  // for the crossing test
