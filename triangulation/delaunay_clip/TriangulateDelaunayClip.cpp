@@ -185,9 +185,8 @@ TGridBox BoxOf(const TGridTriangle& t) {
 // Every contour point is a corner of the triangulation, so a contour edge
 // that is also a triangulation edge cannot enter any triangle: only the
 // others need the crossing test. Flags follow the contours' edge order.
-std::vector<bool> ContourEdgesOffTheTriangulation(const ClipperLib::Paths& contours,
+std::vector<bool> ContourEdgesOffTheTriangulation(const std::vector<std::int32_t>& next,
                                                   const TDelaunay2DTriangles& triangles) {
-  const std::vector<std::int32_t> next = NextPoints(contours);
   std::vector<bool> offTriangulation(next.size(), true);
   auto markEdge = [&](std::int32_t u, std::int32_t v) {
     if (next[u] == v) offTriangulation[u] = false;
@@ -209,14 +208,16 @@ void EmitRegionTriangles(TClipStrategy strategy, const TScaledInput& scaled, TFi
       clipper.EmitClipped(CornersOf(indices, scaled.flatVertices), scaled.contours);
     return;
   }
+  const std::vector<std::int32_t> nextPoint = NextPoints(scaled.contours);
   const TWindingClassifier classifier(scaled.contours, fillRule,
-                                      ContourEdgesOffTheTriangulation(scaled.contours, delaunayTriangles));
+                                      ContourEdgesOffTheTriangulation(nextPoint, delaunayTriangles));
   std::optional<TLocalClipSet> localContours;
   if (strategy == TClipStrategy::WindingTestAndLocalClip) localContours.emplace(scaled.contours);
-  const std::vector<TTriangleClass> classes = classifier.ClassifyMesh(delaunayTriangles);
+  std::vector<TTriangleClass> carried;
+  if (classifier.CarryingPays()) carried = classifier.ClassifyMesh(delaunayTriangles, nextPoint);
   for (std::size_t i = 0; i < delaunayTriangles.size(); ++i) {
     const TGridTriangle triangle = CornersOf(delaunayTriangles[i], scaled.flatVertices);
-    switch (classes[i]) {
+    switch (carried.empty() ? classifier.Classify(triangle) : carried[i]) {
       case TTriangleClass::Inside: clipper.EmitWhole(triangle); break;
       case TTriangleClass::Outside: break;
       case TTriangleClass::Crossed:

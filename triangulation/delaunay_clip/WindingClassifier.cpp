@@ -159,7 +159,6 @@ std::vector<std::int32_t> NextPoints(const ClipperLib::Paths& contours) {
 TWindingClassifier::TWindingClassifier(const ClipperLib::Paths& contours, TFillRule fillRule,
                                        const std::vector<bool>& mayCross)
     : edges_(EdgesOf(contours)),
-      nextPoint_(NextPoints(contours)),
       fillRule_(fillRule),
       allEdges_(edges_, Members(edges_.size(), {})),
       crossingEdges_(edges_, Members(edges_.size(), mayCross)) {}
@@ -229,6 +228,10 @@ std::span<const std::uint32_t> TWindingClassifier::TEdgeBands::At(double y) cons
   return {edges_.data() + start_[band], edges_.data() + start_[band + 1]};
 }
 
+double TWindingClassifier::TEdgeBands::MeanListed() const {
+  return count_ == 0 ? 0.0 : static_cast<double>(edges_.size()) / static_cast<double>(count_);
+}
+
 template <class TFound>
 bool TWindingClassifier::TEdgeBands::AnyMeeting(double minY, double maxY, TFound found) const {
   if (count_ == 0) return false;
@@ -277,12 +280,13 @@ bool TWindingClassifier::HasRepeatedPoints() const {
 // The change of winding number from one side of the edge uv to the side
 // where `beyond` lies: the contour edges u -> v and v -> u, each +1 where
 // that side is on its left.
-int TWindingClassifier::WindingStep(std::int32_t u, std::int32_t v, std::int32_t beyond) const {
+int TWindingClassifier::WindingStep(std::int32_t u, std::int32_t v, std::int32_t beyond,
+                                    const std::vector<std::int32_t>& nextPoint) const {
   const IntPoint &pu = edges_[static_cast<std::size_t>(u)].from, &pv = edges_[static_cast<std::size_t>(v)].from;
   const IntPoint& w = edges_[static_cast<std::size_t>(beyond)].from;
   int step = 0;
-  if (nextPoint_[static_cast<std::size_t>(u)] == v) step += Orientation(pu, pv, w) > 0 ? 1 : -1;
-  if (nextPoint_[static_cast<std::size_t>(v)] == u) step += Orientation(pv, pu, w) > 0 ? 1 : -1;
+  if (nextPoint[static_cast<std::size_t>(u)] == v) step += Orientation(pu, pv, w) > 0 ? 1 : -1;
+  if (nextPoint[static_cast<std::size_t>(v)] == u) step += Orientation(pv, pu, w) > 0 ? 1 : -1;
   return step;
 }
 
@@ -300,17 +304,31 @@ bool TWindingClassifier::LiesOnEdgeOffTheMesh(const IntPoint& p, const IntPoint&
   });
 }
 
-std::vector<TTriangleClass> TWindingClassifier::ClassifyMesh(const TDelaunay2DTriangles& triangles) const {
-  std::vector<TTriangleClass> classes(triangles.size(), TTriangleClass::Outside);
-  std::vector<TTriangle> oriented(triangles.size());
-  bool tiling = !edges_.empty() && !HasRepeatedPoints();
-  for (std::size_t i = 0; tiling && i < triangles.size(); ++i) tiling = Orient(CornersOf(triangles[i]), oriented[i]);
-  using TNeighbours = std::vector<std::array<std::uint32_t, 3>>;
-  const TNeighbours across = tiling ? Neighbours(triangles) : TNeighbours{};
-  if (across.empty()) {
-    for (std::size_t i = 0; i < triangles.size(); ++i) classes[i] = Classify(CornersOf(triangles[i]));
+// Below this many edges read per winding test (a glyph's horizontal line
+// meets a handful), one test per triangle is cheaper than carrying the
+// windings; measured on glyphs and spirals.
+bool TWindingClassifier::CarryingPays() const {
+  constexpr double EdgesWorthCarrying = 16;
+  return allEdges_.MeanListed() >= EdgesWorthCarrying;
+}
+
+std::vector<TTriangleClass> TWindingClassifier::ClassifyMesh(const TDelaunay2DTriangles& triangles,
+                                                             const std::vector<std::int32_t>& nextPoint,
+                                                             TCarrying carrying) const {
+  std::vector<TTriangleClass> classes;
+  classes.reserve(triangles.size());
+  auto classifyEach = [&] {
+    for (const TDelaunay2DTriangleIndices& t : triangles) classes.push_back(Classify(CornersOf(t)));
     return classes;
-  }
+  };
+  const bool paying = carrying == TCarrying::OnEveryTiling || CarryingPays();
+  if (!paying || edges_.empty() || HasRepeatedPoints()) return classifyEach();
+  std::vector<TTriangle> oriented(triangles.size());
+  for (std::size_t i = 0; i < triangles.size(); ++i)
+    if (!Orient(CornersOf(triangles[i]), oriented[i])) return classifyEach();
+  const std::vector<std::array<std::uint32_t, 3>> across = Neighbours(triangles);
+  if (across.empty()) return classifyEach();
+  classes.assign(triangles.size(), TTriangleClass::Outside);
   std::vector<char> known(triangles.size(), 0);
   for (std::size_t i = 0; i < triangles.size(); ++i)
     if (Crossed(oriented[i])) classes[i] = TTriangleClass::Crossed, known[i] = 1;
@@ -335,7 +353,7 @@ std::vector<TTriangleClass> TWindingClassifier::ClassifyMesh(const TDelaunay2DTr
         std::int32_t beyond = triangles[to][0];
         for (int c = 1; c < 3; ++c)
           if (beyond == u || beyond == v) beyond = triangles[to][c];
-        winding[to] = winding[from] + WindingStep(u, v, beyond);
+        winding[to] = winding[from] + WindingStep(u, v, beyond, nextPoint);
         known[to] = 1;
         stretch.push_back(to);
       }

@@ -7,7 +7,8 @@
 // winding number changes only by the contour edges that lie on it, which
 // are known by index. That holds on a proper tiling (every triangle of
 // positive area, no two points alike); otherwise each triangle is tested
-// alone.
+// alone, as it is where a winding test reads only a few edges (a glyph's
+// horizontal line meets a handful) and carrying costs more than it saves.
 #pragma once
 
 #include "triangulation/KelpTriangulation.hpp"
@@ -44,9 +45,18 @@ class TWindingClassifier {
   // A zero-area triangle is Outside: Clipper ignores it as a subject.
   TTriangleClass Classify(const TGridTriangle& triangle) const;
 
+  // Whether carrying windings across a triangulation costs less than a
+  // winding test per triangle.
+  bool CarryingPays() const;
+
   // Classify for every triangle of a triangulation whose corners index the
-  // contours' points (contour by contour, point by point), in its order.
-  std::vector<TTriangleClass> ClassifyMesh(const TDelaunay2DTriangles& triangles) const;
+  // contours' points (contour by contour, point by point), in its order;
+  // nextPoint as NextPoints gives it. Windings are carried where that pays,
+  // or on every proper tiling.
+  enum class TCarrying { WherePaying, OnEveryTiling };
+  std::vector<TTriangleClass> ClassifyMesh(const TDelaunay2DTriangles& triangles,
+                                           const std::vector<std::int32_t>& nextPoint,
+                                           TCarrying carrying = TCarrying::WherePaying) const;
 
  private:
   struct TEdge {
@@ -66,6 +76,8 @@ class TWindingClassifier {
     // [minY, maxY], until it returns true.
     template <class TFound>
     bool AnyMeeting(double minY, double maxY, TFound found) const;
+    // How many edges a query at one height reads, on average over the bands.
+    double MeanListed() const;
 
    private:
     static constexpr std::size_t FewEdges = 12;
@@ -84,14 +96,13 @@ class TWindingClassifier {
   TGridTriangle CornersOf(const TDelaunay2DTriangleIndices& triangle) const;
   bool HasRepeatedPoints() const;
   bool Crossed(const TOrientedTriangle& t) const;
-  int WindingStep(std::int32_t u, std::int32_t v, std::int32_t beyond) const;
+  int WindingStep(std::int32_t u, std::int32_t v, std::int32_t beyond, const std::vector<std::int32_t>& nextPoint) const;
   bool LiesOnEdgeOffTheMesh(const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& q) const;
   int WindingAtCentroid(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
                         const ClipperLib::IntPoint& c) const;
   bool Selects(int winding) const;
 
-  std::vector<TEdge> edges_;      // edge k runs from point k of the contours
-  std::vector<std::int32_t> nextPoint_;  // per point: the next point of its contour
+  std::vector<TEdge> edges_;  // edge k runs from point k of the contours
   TFillRule fillRule_;
   TEdgeBands allEdges_;       // for the winding number
   TEdgeBands crossingEdges_;  // for the crossing test

@@ -25,7 +25,8 @@ testing::AssertionResult MeshAgreesWithEachTriangle(const Paths& contours, TFill
   TDelaunay2DTriangles triangles;
   if (!Delaunay2DTriangulate(triangles, points)) return testing::AssertionSuccess() << "no triangulation";
   const TWindingClassifier classifier(contours, rule);
-  const std::vector<TTriangleClass> classes = classifier.ClassifyMesh(triangles);
+  const std::vector<TTriangleClass> classes =
+      classifier.ClassifyMesh(triangles, NextPoints(contours), TWindingClassifier::TCarrying::OnEveryTiling);
   if (classes.size() != triangles.size()) return testing::AssertionFailure() << "one class per triangle";
   for (std::size_t i = 0; i < triangles.size(); ++i) {
     TGridTriangle corners;
