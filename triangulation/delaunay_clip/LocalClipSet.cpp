@@ -43,22 +43,39 @@ int TLocalClipSet::RayCrossings(const IntPoint& a, const IntPoint& b, const TCen
 
 TLocalClipSet::TLocalClipSet(const ClipperLib::Paths& contours) : contours_(contours), frame_{0, 0, 0, 0} {
   bool first = true;
-  for (const ClipperLib::Path& path : contours)
+  for (const ClipperLib::Path& path : contours) {
+    TGridBox bounds{0, 0, -1, -1};  // empty
     for (const IntPoint& p : path) {
       if (first) frame_ = {p.X, p.Y, p.X, p.Y};
+      if (bounds.minX > bounds.maxX) bounds = {p.X, p.Y, p.X, p.Y};
       first = false;
       frame_ = {std::min(frame_.minX, p.X), std::min(frame_.minY, p.Y), std::max(frame_.maxX, p.X),
                 std::max(frame_.maxY, p.Y)};
+      bounds = {std::min(bounds.minX, p.X), std::min(bounds.minY, p.Y), std::max(bounds.maxX, p.X),
+                std::max(bounds.maxY, p.Y)};
     }
+    contourBounds_.push_back(bounds);
+  }
   frame_ = Grown(frame_, 1);
   outerFrame_ = Grown(frame_, 1);
+}
+
+// A contour whose bounds are clear of the box contributes only its winding
+// round the box centre, and none where no edge of it can pass the ray going
+// left from the centre: all above it, all not above it, or all to its right
+// (RayCrossings). Such contours are passed over unread.
+bool TLocalClipSet::PassesOver(const TGridBox& bounds, const TGridBox& box, const TCentre& centre) {
+  const bool clear = bounds.minX > bounds.maxX || bounds.maxX < box.minX || bounds.minX > box.maxX ||
+                     bounds.maxY < box.minY || bounds.minY > box.maxY;
+  return clear && (2 * bounds.minY > centre.y || 2 * bounds.maxY <= centre.y || 2 * bounds.minX > centre.x);
 }
 
 std::span<const ClipperLib::Path> TLocalClipSet::Around(const TGridBox& box) {
   used_ = 0;
   const TCentre centre = CentreOf(box);
   int clearWinding = 0;
-  for (const ClipperLib::Path& contour : contours_) AddContour(contour, box, centre, clearWinding);
+  for (std::size_t c = 0; c < contours_.size(); ++c)
+    if (!PassesOver(contourBounds_[c], box, centre)) AddContour(contours_[c], box, centre, clearWinding);
   AddFrames(clearWinding);
   return {pool_.data(), used_};
 }

@@ -36,6 +36,7 @@ class TLocalClipSet {
   };
 
   static TCentre CentreOf(const TGridBox& box);
+  static bool PassesOver(const TGridBox& bounds, const TGridBox& box, const TCentre& centre);
   static int RayCrossings(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const TCentre& centre);
   void AddContour(const ClipperLib::Path& contour, const TGridBox& box, const TCentre& centre, int& clearWinding);
   void AddDetour(const ClipperLib::IntPoint& from, const ClipperLib::IntPoint& to, int runCrossings,
@@ -49,6 +50,7 @@ class TLocalClipSet {
   ClipperLib::Path& NextPath();
 
   const ClipperLib::Paths& contours_;
+  std::vector<TGridBox> contourBounds_;  // per contour; minX > maxX when empty
   TGridBox frame_;       // around every contour point, one unit clear
   TGridBox outerFrame_;  // around the frame, for the clear contours' winding
   ClipperLib::Paths pool_;  // the first used_ paths are the stand-in
