@@ -5,8 +5,12 @@
 #include "triangulation/kernel/ExactPredicates.hpp"
 #include "triangulation/kernel/Geometry.hpp"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace kelp::trapezoidal {
 namespace {
@@ -311,10 +315,10 @@ TTrapezoid* Search(const TTrapezoidMap& map, const TPoint& p, TOnLine&& onLineBe
     if (node->Point != nullptr) {
       node = Before(p, *node->Point) ? node->Left : node->Right;
     } else if (node->Edge != nullptr) {
-      const double d = Orientation(*node->Edge->P1, *node->Edge->P2, p);
-      if (d < 0)
+      const int side = OrientationSign(*node->Edge->P1, *node->Edge->P2, p);
+      if (side < 0)
         node = node->Right;
-      else if (d > 0)
+      else if (side > 0)
         node = node->Left;
       else
         node = onLineBelow(*node->Edge) ? node->Right : node->Left;
@@ -333,7 +337,7 @@ TTrapezoid* Locate(const TTrapezoidMap& map, const TPoint& p, double slope) {
 
 TTrapezoid* LocateEdgeStart(const TTrapezoidMap& map, const TEdge& e) {
   return Search(map, *e.P1, [&e](const TEdge& edge) {
-    const double side = Orientation(*edge.P1, *edge.P2, *e.P2);
+    const int side = OrientationSign(*edge.P1, *edge.P2, *e.P2);
     return side != 0 ? side < 0 : edge.Slope > e.Slope;
   });
 }
@@ -391,6 +395,31 @@ bool InsertEdge(TPool& pool, TTrapezoidMap& map, TEdge* e) {
   map.LastBottom = nullptr;
   map.LastTop = nullptr;
   return t != nullptr;
+}
+
+std::vector<TEdge*> InsertionOrder(const std::vector<TEdge*>& edges, bool settled) {
+  if (!settled) return edges;
+  // A random place for every edge: Fisher-Yates driven by a 64-bit linear
+  // congruential generator, written out so that every platform shuffles
+  // alike (std::shuffle's use of its generator is the library's choice).
+  const std::size_t n = edges.size();
+  std::vector<std::uint32_t> place(n);
+  for (std::size_t i = 0; i < n; ++i) place[i] = static_cast<std::uint32_t>(i);
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (std::size_t i = n; i > 1; --i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    std::swap(place[i - 1], place[(state >> 33) % i]);
+  }
+  // Rounds of doubling size (places 0, 1, 2-3, 4-7, ...) go in one after
+  // another, each round's edges in their own order: neighbours along a
+  // contour then reach the map close in time, so its records stay in cache,
+  // while the rounds keep the search as shallow as a full shuffle does.
+  std::array<std::size_t, 34> roundStart{};
+  for (const std::uint32_t p : place) ++roundStart[std::bit_width(p) + 1];
+  for (std::size_t r = 1; r < roundStart.size(); ++r) roundStart[r] += roundStart[r - 1];
+  std::vector<TEdge*> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[roundStart[std::bit_width(place[i])]++] = edges[i];
+  return order;
 }
 
 }  // namespace kelp::trapezoidal

@@ -29,7 +29,14 @@
 //    read. Where that value is within its own rounding bound of zero the
 //    sign is decided exactly (OrientationFilter): a crossing point or a
 //    near-coincident corner lies that close to a line, and each step must
-//    see it on the same side.
+//    see it on the same side. Where only the sign counts (every decision of
+//    the map and of the noding), OrientationSign first tries plain doubles
+//    (DoubleOrientationFilter); both filters answer the exact sign, so they
+//    never disagree.
+//  - Insertion order: edges that meet only at shared ends have one
+//    trapezoidal map whatever their order, so they go in in random rounds
+//    (InsertionOrder), which keeps the search structure about log n deep;
+//    contour order makes it as deep as a contour is long.
 //  - Noding (TrapezoidalNoding.cpp): points within 10^-12 of their size of
 //    each other are snapped together, since flattening and crossing points
 //    leave pairs an ulp or so apart and the map needs distinct points to
@@ -72,6 +79,13 @@ inline constexpr double CoordinateNoiseFactor = 8;
 // differences, is off by at most about 3 units of 2^-64 of |dx1 dy2| +
 // |dy1 dx2|; below twice that the sign is computed exactly.
 inline constexpr long double OrientationFilter = 0x1p-61L;
+// The same in doubles: with every difference, product and the final
+// subtraction rounded once (relative error 2^-53 each), the computed value
+// is off by at most (3 + 2^-49) 2^-53 of |dx1 dy2| + |dy1 dx2|; 2^-50 covers
+// that. The bound holds while no product underflows, hence the floor on
+// that sum; beyond either bound OrientationSign asks Orientation.
+inline constexpr double DoubleOrientationFilter = 0x1p-50;
+inline constexpr double DoubleOrientationFloor = 0x1p-960;
 
 // The per-call pool: every record of the call comes from it, and all are
 // released together when it dies. The shared arena, under the pool's names.
@@ -166,6 +180,12 @@ inline bool CurrentIsFirst(const TPoint& current, const TPoint& next) { return !
 
 TTrapezoidMap InitMap(TPool& pool);
 bool InsertEdge(TPool& pool, TTrapezoidMap& map, TEdge* e);
+// The order in which edges go into the map: a fixed pseudo-random
+// permutation when they meet only at shared ends (settled), in rounds of
+// doubling size that each keep the edges' own order; their own order
+// otherwise, since edges that still cross have no map of their own and any
+// order gives a different one.
+std::vector<TEdge*> InsertionOrder(const std::vector<TEdge*>& edges, bool settled);
 
 // Orientation's answer where the rounded twiceArea may have the wrong sign.
 double OrientationNearZero(const TPoint& a, const TPoint& b, const TPoint& c, long double twiceArea);
@@ -190,8 +210,28 @@ inline double Orientation(const TPoint& a, const TPoint& b, const TPoint& c) {
 // that close to collinear either sign cuts the same area, the ear of noise
 // being dropped.
 double RoundedOrientation(const TPoint& a, const TPoint& b, const TPoint& c);
-inline bool IsAbove(const TEdge& e, const TPoint& p) { return Orientation(*e.P1, *e.P2, p) > 0; }
-inline bool IsBelow(const TEdge& e, const TPoint& p) { return Orientation(*e.P1, *e.P2, p) < 0; }
+// The sign of Orientation(a, b, c): +1, -1 or 0. Plain doubles settle it
+// when the determinant clears its error bound; NaN and overflow fail both
+// comparisons and go to Orientation too.
+inline int OrientationSign(const TPoint& a, const TPoint& b, const TPoint& c) {
+  const double dx1 = a.x - c.x, dy1 = a.y - c.y, dx2 = b.x - c.x, dy2 = b.y - c.y;
+  const double first = dx1 * dy2, second = dy1 * dx2;
+  const double twiceArea = first - second;
+  const double magnitude = std::fabs(first) + std::fabs(second);
+  const double bound = DoubleOrientationFilter * magnitude;
+  if (magnitude > DoubleOrientationFloor) {
+    if (twiceArea > bound) return 1;
+    if (twiceArea < -bound) return -1;
+  }
+  // A difference of doubles is zero only for equal coordinates, so a zero
+  // factor in each product (a shared end, an axis-parallel line) makes the
+  // exact value zero.
+  if ((dx1 == 0 || dy2 == 0) && (dy1 == 0 || dx2 == 0)) return 0;
+  const double exact = Orientation(a, b, c);
+  return (exact > 0) - (exact < 0);
+}
+inline bool IsAbove(const TEdge& e, const TPoint& p) { return OrientationSign(*e.P1, *e.P2, p) > 0; }
+inline bool IsBelow(const TEdge& e, const TPoint& p) { return OrientationSign(*e.P1, *e.P2, p) < 0; }
 
 // The trapezoid that an edge starting at p with the given slope enters, or
 // nil when the search structure has no answer.

@@ -28,20 +28,36 @@ bool Near(const TPoint& a, const TPoint& b) {
   return dx <= reach && dy <= reach;
 }
 
+// Near for points whose snap distances are at most `reach`: points farther
+// apart than that are not Near, and most pairs are told by that alone.
+bool NearWithin(const TPoint& a, const TPoint& b, double reach) {
+  if (std::fabs(a.x - b.x) > reach || std::fabs(a.y - b.y) > reach) return false;
+  return Near(a, b);
+}
+
+// The largest snap distance of an edge's ends.
+double EdgeReach(const TEdge& e) { return std::max(SnapDistance(*e.P1), SnapDistance(*e.P2)); }
+
 double LowY(const TEdge& e) { return std::min(e.P1->y, e.P2->y); }
 double HighY(const TEdge& e) { return std::max(e.P1->y, e.P2->y); }
 
-bool Opposite(double a, double b) { return (a < 0 && b > 0) || (a > 0 && b < 0); }
+bool Opposite(int a, int b) { return a * b < 0; }
 
 // p on e's line (side 0) and strictly between its ends.
-bool InInterior(const TEdge& e, const TPoint& p, double side) {
+bool InInterior(const TEdge& e, const TPoint& p, int side) {
   if (side != 0) return false;
   if (e.P1->x != e.P2->x) return e.P1->x < p.x && p.x < e.P2->x;
   return p.x == e.P1->x && LowY(e) < p.y && p.y < HighY(e);
 }
 
+// An edge without its slope: points move until the last pass, so slopes
+// are given once, at the end (SetSlopes).
 TEdge* OrderedEdge(TPool& pool, TPoint* a, TPoint* b) {
-  return CurrentIsFirst(*a, *b) ? NewEdge(pool, a, b) : NewEdge(pool, b, a);
+  auto* e = pool.PoolAlloc<TEdge>();
+  const bool aFirst = CurrentIsFirst(*a, *b);
+  e->P1 = aFirst ? a : b;
+  e->P2 = aFirst ? b : a;
+  return e;
 }
 
 // Cut points in the order met when walking the edge from P1 to P2.
@@ -79,15 +95,112 @@ std::vector<TEdge*> CancelEqualEdges(std::vector<TEdge*> edges) {
   return edges;
 }
 
-// Puts each edge's ends in sheared-x order again and refreshes its slope
-// after points moved; edges whose ends now coincide are left out.
+// Puts each edge's ends in sheared-x order again after points moved; edges
+// whose ends now coincide are left out.
 void ReorderEnds(std::vector<TEdge*>& edges) {
   std::erase_if(edges, [](const TEdge* e) { return SamePlace(*e->P1, *e->P2); });
-  for (TEdge* e : edges) {
+  for (TEdge* e : edges)
     if (!CurrentIsFirst(*e->P1, *e->P2)) std::swap(e->P1, e->P2);
-    e->Slope = EdgeSlope(*e->P1, *e->P2);
-  }
 }
+
+void SetSlopes(const std::vector<TEdge*>& edges) {
+  for (TEdge* e : edges) e->Slope = EdgeSlope(*e->P1, *e->P2);
+}
+
+// An edge as the sweep reads it: its box and reach side by side, so that
+// the scan over candidates runs through one array.
+struct TSweepEdge {
+  double left;  // P1.x, the sweep's key
+  double right;
+  double low;
+  double high;
+  double reach;  // EdgeReach
+  std::uint32_t index;
+  bool fresh;
+};
+
+// Horizontal strips over the sweep's edges, so that an edge meets the
+// candidates of its own height only: a spiral or a coastline holds hundreds
+// of edges in every x window, nearly all far above or below. Each strip
+// lists the sweep positions of the edges whose y range reaches into it, in
+// increasing order; an edge is looked for in the strips its reach-widened
+// y range covers. Strip numbers grow with y (every step of StripOf is
+// monotone), so two y ranges that overlap share a strip.
+class TStrips {
+ public:
+  // Below this many edges, or where the strips would list the edges too
+  // many times over (long edges across many strips), one strip holds all.
+  static constexpr std::size_t MinEdges = 256;
+  static constexpr std::size_t MaxListingsPerEdge = 4;
+
+  void Build(const std::vector<TSweepEdge>& sweep) {
+    count_ = 1;
+    if (sweep.size() < MinEdges) return;
+    double low = sweep[0].low, high = sweep[0].high;
+    for (const TSweepEdge& e : sweep) {
+      low = std::min(low, e.low);
+      high = std::max(high, e.high);
+    }
+    if (!(high > low)) return;
+    count_ = static_cast<std::size_t>(std::sqrt(static_cast<double>(sweep.size())));
+    base_ = low;
+    scale_ = static_cast<double>(count_) / (high - low);
+    if (!List(sweep)) count_ = 1;
+  }
+
+  bool Single() const { return count_ == 1; }
+  std::size_t StripOf(double y) const {
+    const double at = (y - base_) * scale_;
+    if (!(at > 0)) return 0;
+    if (at >= static_cast<double>(count_)) return count_ - 1;
+    return static_cast<std::size_t>(at);
+  }
+
+  // The positions after `after` in strips first..last whose edges start at
+  // most at x = right, ascending and each once, into `out`.
+  void Candidates(const std::vector<TSweepEdge>& sweep, std::size_t after, std::size_t first, std::size_t last,
+                  double right, std::vector<std::uint32_t>& out) {
+    out.clear();
+    for (std::size_t strip = first; strip <= last; ++strip) {
+      std::size_t& k = cursor_[strip];
+      while (k < start_[strip + 1] && positions_[k] <= after) ++k;  // the sweep only moves on
+      for (std::size_t j = k; j < start_[strip + 1] && sweep[positions_[j]].left <= right; ++j)
+        out.push_back(positions_[j]);
+    }
+    if (first == last) return;
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
+ private:
+  // Counting sort of the positions into their strips; false when the
+  // listing outgrows its bound.
+  bool List(const std::vector<TSweepEdge>& sweep) {
+    start_.assign(count_ + 1, 0);
+    std::size_t listings = 0;
+    for (const TSweepEdge& e : sweep) {
+      const std::size_t first = StripOf(e.low), last = StripOf(e.high);
+      for (std::size_t strip = first; strip <= last; ++strip) ++start_[strip + 1];
+      listings += last - first + 1;
+      if (listings > MaxListingsPerEdge * sweep.size()) return false;
+    }
+    for (std::size_t strip = 0; strip < count_; ++strip) start_[strip + 1] += start_[strip];
+    positions_.resize(listings);
+    cursor_.assign(start_.begin(), start_.end() - 1);
+    for (std::size_t a = 0; a < sweep.size(); ++a)
+      for (std::size_t strip = StripOf(sweep[a].low), last = StripOf(sweep[a].high); strip <= last; ++strip)
+        positions_[cursor_[strip]++] = static_cast<std::uint32_t>(a);
+    cursor_.assign(start_.begin(), start_.end() - 1);
+    return true;
+  }
+
+  std::size_t count_ = 1;
+  double base_ = 0;
+  double scale_ = 0;
+  std::vector<std::size_t> start_;  // strip s lists positions_[start_[s], start_[s + 1])
+  std::vector<std::uint32_t> positions_;
+  std::vector<std::size_t> cursor_;  // per strip: the first position not yet passed
+};
 
 // One call's cutting: the points it made (to shear them once) and the
 // working arrays of its sweeps.
@@ -95,18 +208,20 @@ class TNoder {
  public:
   explicit TNoder(TPool& pool) : pool_(pool) {}
 
-  std::vector<TEdge*> MakeNodedEdges(const TKelpTriangulationPolygons& polygons) {
+  TNodedEdges MakeNodedEdges(const TKelpTriangulationPolygons& polygons) {
     std::vector<TEdge*> edges = MakeUnshearedEdges(polygons);
     budget_ = NodingEdgeBudgetFactor * edges.size() + NodingEdgeBudgetExtra;
     Node(edges);
     ShearPoints();
     ReorderEnds(edges);
-    Node(edges);
-    return edges;
+    const bool settled = Node(edges);
+    SetSlopes(edges);
+    return {std::move(edges), settled};
   }
 
  private:
-  void Node(std::vector<TEdge*>& edges) {
+  // True when the last sweep found nothing to cut or snap.
+  bool Node(std::vector<TEdge*>& edges) {
     bool clean = false;
     equalEdges_ = false;
     fresh_.assign(edges.size(), 1);
@@ -121,6 +236,7 @@ class TNoder {
       }
     }
     if (!clean || equalEdges_) edges = CancelEqualEdges(std::move(edges));
+    return clean;
   }
 
   TPoint* NewPoint(double x, double y) {
@@ -135,7 +251,11 @@ class TNoder {
   // point in input order (a contour's first point has two records: start of
   // the first edge, end of the closing one).
   std::vector<TEdge*> MakeUnshearedEdges(const TKelpTriangulationPolygons& polygons) {
+    std::size_t points = 0;
+    for (const auto& contour : polygons) points += contour.size();
     std::vector<TEdge*> edges;
+    edges.reserve(points);
+    points_.reserve(points + polygons.size());
     for (const auto& contour : polygons) {
       if (contour.empty()) continue;
       TPoint* current = NewPoint(contour[0].x, contour[0].y);
@@ -162,23 +282,39 @@ class TNoder {
   void Sweep(const std::vector<TEdge*>& edges) {
     cuts_.clear();
     nearPoints_ = false;
+    // Sorted as small keys, then laid out in that order.
     order_.resize(edges.size());
     for (std::size_t i = 0; i < edges.size(); ++i) order_[i] = {edges[i]->P1->x, static_cast<std::uint32_t>(i)};
     std::sort(order_.begin(), order_.end());
+    sweep_.resize(edges.size());
     for (std::size_t a = 0; a < order_.size(); ++a) {
-      const std::size_t i = order_[a].second;
-      const TEdge& s = *edges[i];
-      if (fresh_[i] && Near(*s.P1, *s.P2)) nearPoints_ = true;
-      const double reach = std::max(SnapDistance(*s.P1), SnapDistance(*s.P2));
-      const double right = s.P2->x + reach, low = LowY(s) - reach, high = HighY(s) + reach;
-      for (std::size_t b = a + 1; b < order_.size() && order_[b].first <= right; ++b) {
-        const std::size_t j = order_[b].second;
-        if (!fresh_[i] && !fresh_[j]) continue;
-        const TEdge& t = *edges[j];
-        if (LowY(t) > high || HighY(t) < low) continue;
-        TestPair(edges, i, j);
-      }
+      const std::uint32_t i = order_[a].second;
+      const TEdge& e = *edges[i];
+      sweep_[a] = {e.P1->x, e.P2->x, LowY(e), HighY(e), EdgeReach(e), i, fresh_[i] != 0};
     }
+    strips_.Build(sweep_);
+    for (std::size_t a = 0; a < sweep_.size(); ++a) {
+      const TSweepEdge& s = sweep_[a];
+      if (s.fresh && Near(*edges[s.index]->P1, *edges[s.index]->P2)) nearPoints_ = true;
+      const double right = s.right + s.reach, low = s.low - s.reach, high = s.high + s.reach;
+      if (strips_.Single()) {
+        for (std::size_t b = a + 1; b < sweep_.size() && sweep_[b].left <= right; ++b)
+          TestIfBoxesMeet(edges, s, sweep_[b], low, high);
+        continue;
+      }
+      strips_.Candidates(sweep_, a, strips_.StripOf(low), strips_.StripOf(high), right, candidates_);
+      for (const std::uint32_t b : candidates_) TestIfBoxesMeet(edges, s, sweep_[b], low, high);
+    }
+  }
+
+  // Tests s with t, later in the sweep, when t reaches into s's
+  // reach-widened y range [low, high] and an earlier pass has not tested
+  // the two already.
+  void TestIfBoxesMeet(const std::vector<TEdge*>& edges, const TSweepEdge& s, const TSweepEdge& t, double low,
+                       double high) {
+    if (!s.fresh && !t.fresh) return;
+    if (t.low > high || t.high < low) return;
+    TestPair(edges, s.index, t.index, std::max(s.reach, t.reach));
   }
 
   void Cut(const std::vector<TEdge*>& edges, std::size_t edge, TPoint* p) {
@@ -186,18 +322,21 @@ class TNoder {
     if (!SamePlace(*p, *e.P1) && !SamePlace(*p, *e.P2)) cuts_.push_back({edge, p});
   }
 
-  void TestPair(const std::vector<TEdge*>& edges, std::size_t i, std::size_t j) {
+  // reach: at least the snap distance of each of the four ends.
+  void TestPair(const std::vector<TEdge*>& edges, std::size_t i, std::size_t j, double reach) {
     const TEdge& s = *edges[i];
     const TEdge& t = *edges[j];
-    if (Near(*s.P1, *t.P1) || Near(*s.P1, *t.P2) || Near(*s.P2, *t.P1) || Near(*s.P2, *t.P2)) nearPoints_ = true;
+    if (NearWithin(*s.P1, *t.P1, reach) || NearWithin(*s.P1, *t.P2, reach) || NearWithin(*s.P2, *t.P1, reach) ||
+        NearWithin(*s.P2, *t.P2, reach))
+      nearPoints_ = true;
     if (SameEnds(s, t)) {
       equalEdges_ = true;
       return;
     }
-    const double tStart = Orientation(*s.P1, *s.P2, *t.P1), tEnd = Orientation(*s.P1, *s.P2, *t.P2);
-    const double sStart = Orientation(*t.P1, *t.P2, *s.P1), sEnd = Orientation(*t.P1, *t.P2, *s.P2);
+    const int tStart = OrientationSign(*s.P1, *s.P2, *t.P1), tEnd = OrientationSign(*s.P1, *s.P2, *t.P2);
+    const int sStart = OrientationSign(*t.P1, *t.P2, *s.P1), sEnd = OrientationSign(*t.P1, *t.P2, *s.P2);
     if (Opposite(tStart, tEnd) && Opposite(sStart, sEnd)) {
-      TPoint* p = CrossingPoint(s, t, sStart, sEnd);
+      TPoint* p = CrossingPoint(s, t, Orientation(*t.P1, *t.P2, *s.P1), Orientation(*t.P1, *t.P2, *s.P2));
       Cut(edges, i, p);
       Cut(edges, j, p);
       return;
@@ -282,6 +421,9 @@ class TNoder {
   TPool& pool_;
   std::vector<TPoint*> points_;
   std::vector<std::pair<double, std::uint32_t>> order_;
+  std::vector<TSweepEdge> sweep_;
+  TStrips strips_;
+  std::vector<std::uint32_t> candidates_;
   std::vector<TCut> cuts_;
   std::vector<char> fresh_;  // per edge: made or moved since the last sweep
   std::size_t budget_ = 0;
@@ -291,7 +433,7 @@ class TNoder {
 
 }  // namespace
 
-std::vector<TEdge*> MakeNodedEdges(TPool& pool, const TKelpTriangulationPolygons& polygons) {
+TNodedEdges MakeNodedEdges(TPool& pool, const TKelpTriangulationPolygons& polygons) {
   return TNoder(pool).MakeNodedEdges(polygons);
 }
 

@@ -20,12 +20,19 @@
 
 namespace kelp::trapezoidal {
 
+struct TNodedEdges {
+  std::vector<TEdge*> Edges;
+  // The last pass found nothing to cut or snap: the edges meet only at
+  // shared ends. False when a pass bound stopped the cutting.
+  bool Settled = false;
+};
+
 // The contours' edges for the map, cut and cancelled as above, in input
 // order (an edge's pieces take its place): cut in input coordinates,
 // sheared, and cut again. For contours that touch nowhere: one edge per
 // contour point, ends ordered by sheared x, a contour's first point as two
 // records (start of its first edge, end of its closing edge), and no edge
 // whose ends are one place.
-std::vector<TEdge*> MakeNodedEdges(TPool& pool, const TKelpTriangulationPolygons& polygons);
+TNodedEdges MakeNodedEdges(TPool& pool, const TKelpTriangulationPolygons& polygons);
 
 }  // namespace kelp::trapezoidal

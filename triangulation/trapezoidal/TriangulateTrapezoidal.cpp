@@ -274,9 +274,9 @@ void CutMountain(const TEdge& e, TTriangleEmitter& emitter, std::vector<TPolygon
 bool Triangulate(TKelpTriangulationTriangles& OutputTriangles, const TKelpTriangulationPolygons& InputPolygons) {
 
   TPool pool;  // releases every record on every path
-  const std::vector<TEdge*> edges = MakeNodedEdges(pool, InputPolygons);
+  const auto [edges, settled] = MakeNodedEdges(pool, InputPolygons);
   TTrapezoidMap map = InitMap(pool);
-  for (TEdge* e : edges)
+  for (TEdge* e : InsertionOrder(edges, settled))
     if (!InsertEdge(pool, map, e)) return false;
 
   SelectEvenOddRegion(map, edges);

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -91,7 +94,7 @@ std::string LocateFaults(const TTrapezoidMap& map, int& located) {
 // Builds the map of a contour set edge by edge, checking it after each edge.
 class CheckedMap {
  public:
-  explicit CheckedMap(const Polygons& contours) : edges(MakeNodedEdges(pool, contours)), map(InitMap(pool)) {}
+  explicit CheckedMap(const Polygons& contours) : edges(MakeNodedEdges(pool, contours).Edges), map(InitMap(pool)) {}
 
   // Inserts every edge; false (with a failure recorded) at the first fault.
   bool InsertAllChecked() {
@@ -249,7 +252,7 @@ TEST(TrapezoidalMap, LeftEndOnAnExistingVertexIsLocatedBySlope) {
 
 TEST(TrapezoidalMap, FirstPointOfAContourExistsTwice) {
   TPool pool;
-  const std::vector<TEdge*> edges = MakeNodedEdges(pool, {{{0, 0}, {1, 0}, {0, 1}}});
+  const std::vector<TEdge*> edges = MakeNodedEdges(pool, {{{0, 0}, {1, 0}, {0, 1}}}).Edges;
   ASSERT_EQ(edges.size(), 3u);
   const TPoint* start = edges[0]->P1;      // (0, 0) as the first edge's start
   const TPoint* closing = edges[2]->P1;    // (0, 0) as the closing edge's end
@@ -265,7 +268,7 @@ TEST(TrapezoidalMap, FirstPointOfAContourExistsTwice) {
 
 TEST(TrapezoidalMap, RepeatedConsecutivePointsMakeNoEdge) {
   TPool pool;
-  const std::vector<TEdge*> edges = MakeNodedEdges(pool, {{{0, 0}, {0, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 0}}});
+  const std::vector<TEdge*> edges = MakeNodedEdges(pool, {{{0, 0}, {0, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 0}}}).Edges;
   EXPECT_EQ(edges.size(), 3u);
 }
 
@@ -375,6 +378,198 @@ TEST(TrapezoidalMap, OrientationSignIsExact) {
   EXPECT_GT(Orientation(p, q, origin), 0);
   EXPECT_LT(Orientation(q, p, origin), 0);
   EXPECT_EQ(Orientation(p, p, origin), 0);
+}
+
+struct SignCase {
+  const char* name;
+  TPoint a, b, c;
+};
+
+void PrintTo(const SignCase& c, std::ostream* out) { *out << c.name; }
+
+// Triples at the edges of OrientationSign's double filter: exact zeros,
+// signs below the rounding of doubles and of extended precision, products
+// that underflow or overflow, and the infinite bounding edges.
+const std::vector<SignCase>& SignCases() {
+  const double a = 1 + 0x1p-52, b = 1 + 0x1p-51;
+  static const std::vector<SignCase> cases{
+      {"Counterclockwise", {0, 0}, {1, 0}, {0, 1}},
+      {"Clockwise", {0, 0}, {0, 1}, {1, 0}},
+      {"SharedEnd", {3, 7}, {5, 11}, {5, 11}},
+      {"OnAVertical", {2, 0}, {2, 5}, {2, 9}},
+      {"OnAHorizontal", {-4, 3}, {8, 3}, {1, 3}},
+      {"CollinearOffAxis", {1, 1}, {3, 5}, {2, 3}},
+      {"BelowExtendedRounding", {a, 1}, {b, a}, {0, 0}},
+      {"BelowExtendedRoundingReversed", {b, a}, {a, 1}, {0, 0}},
+      {"OneUlpOffALine", {0, 0}, {3, 1}, {1.5, std::nextafter(0.5, 1.0)}},
+      {"OneUlpUnderALine", {0, 0}, {3, 1}, {1.5, std::nextafter(0.5, 0.0)}},
+      {"SubnormalProducts", {0, 0}, {1e-170, 1e-170}, {2e-170, 3e-170}},
+      {"SubnormalCollinear", {0, 0}, {1e-170, 1e-170}, {2e-170, 2e-170}},
+      {"OverflowingProducts", {-1e200, -1e200}, {1e200, -1e200}, {0, 1e200}},
+      {"FiniteUnderTheTopEdge", {-Inf, Inf}, {Inf, Inf}, {5, 5}},
+      {"FiniteOverTheBottomEdge", {-Inf, -Inf}, {Inf, -Inf}, {5, 5}},
+  };
+  return cases;
+}
+
+class OrientationSignCase : public ::testing::TestWithParam<SignCase> {};
+
+// OrientationSign answers where Orientation's value is not needed: the two
+// must never disagree, or the map and the noding would decide differently.
+TEST_P(OrientationSignCase, AgreesWithOrientationInEveryOrder) {
+  const SignCase& c = GetParam();
+  const TPoint* p[] = {&c.a, &c.b, &c.c};
+  for (const auto& [i, j, k] : {std::array{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {1, 0, 2}, {0, 2, 1}, {2, 1, 0}}) {
+    const double value = Orientation(*p[i], *p[j], *p[k]);
+    EXPECT_EQ(OrientationSign(*p[i], *p[j], *p[k]), (value > 0) - (value < 0)) << i << j << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Triples, OrientationSignCase, ::testing::ValuesIn(SignCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrapezoidalMap, OrientationSignAgreesWithOrientationNearLines) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> coordinate(-2048, 2048);
+  std::uniform_int_distribution<int> ulps(-4, 4);
+  int zeros = 0;
+  for (int k = 0; k < 20000; ++k) {
+    const TPoint a{coordinate(random), coordinate(random)}, b{coordinate(random), coordinate(random)};
+    // A point of the segment rounded to doubles, nudged by a few ulps: the
+    // sign is at the rounding of the filter there.
+    const double t = std::ldexp(static_cast<double>(k % 1024), -10);
+    TPoint c{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+    for (int n = ulps(random); n != 0; n += n > 0 ? -1 : 1) c.y = std::nextafter(c.y, n > 0 ? Inf : -Inf);
+    const double value = Orientation(a, b, c);
+    zeros += value == 0;
+    ASSERT_EQ(OrientationSign(a, b, c), (value > 0) - (value < 0)) << k;
+  }
+  EXPECT_GT(zeros, 0);  // exact zeros were among them
+}
+
+// Edges that meet only at shared ends have one map whatever their order:
+// the shuffled insertion gives the trapezoids of the input order.
+using TTrapezoidShape = std::array<double, 12>;
+
+std::vector<TTrapezoidShape> TrapezoidShapes(const TTrapezoidMap& map) {
+  std::vector<TTrapezoidShape> shapes;
+  for (const TTrapezoid* t = map.First; t != nullptr; t = t->Next)
+    if (!t->Deleted)
+      shapes.push_back({t->LeftPoint->x, t->LeftPoint->y, t->RightPoint->x, t->RightPoint->y, t->Top->P1->x,
+                        t->Top->P1->y, t->Top->P2->x, t->Top->P2->y, t->Bottom->P1->x, t->Bottom->P1->y,
+                        t->Bottom->P2->x, t->Bottom->P2->y});
+  std::sort(shapes.begin(), shapes.end());
+  return shapes;
+}
+
+std::vector<TTrapezoidShape> MapShapes(const Polygons& contours, bool shuffled) {
+  TPool pool;
+  const TNodedEdges noded = MakeNodedEdges(pool, contours);
+  EXPECT_TRUE(noded.Settled);
+  TTrapezoidMap map = InitMap(pool);
+  for (TEdge* e : InsertionOrder(noded.Edges, shuffled && noded.Settled))
+    if (!InsertEdge(pool, map, e)) ADD_FAILURE() << "edge could not be threaded";
+  return TrapezoidShapes(map);
+}
+
+TEST(TrapezoidalMap, ShuffledInsertionGivesTheSameTrapezoids) {
+  for (const ShapeCase& shape : Shapes())
+    EXPECT_EQ(MapShapes(shape.contours, true), MapShapes(shape.contours, false)) << shape.name;
+  for (const auto& glyph : kelp::checking::LoadCharacterSetOutlines(kelp::checking::FreeSansPath())) {
+    if (glyph.contours.empty()) continue;
+    EXPECT_EQ(MapShapes(glyph.contours, true), MapShapes(glyph.contours, false)) << GlyphName(glyph.code);
+  }
+}
+
+TEST(TrapezoidalMap, InsertionOrderShufflesOnlySettledEdges) {
+  TPool pool;
+  std::vector<TEdge*> edges;
+  for (int i = 0; i < 50; ++i)
+    edges.push_back(NewEdge(pool, NewPoint(pool, {0, double(i)}), NewPoint(pool, {1, double(i)})));
+  EXPECT_EQ(InsertionOrder(edges, false), edges);
+  std::vector<TEdge*> shuffled = InsertionOrder(edges, true);
+  EXPECT_NE(shuffled, edges);
+  std::sort(shuffled.begin(), shuffled.end());
+  std::vector<TEdge*> sorted = edges;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(shuffled, sorted);  // a permutation
+  EXPECT_EQ(InsertionOrder(edges, true), InsertionOrder(edges, true));  // the same every call
+}
+
+// --- Noding --------------------------------------------------------------
+
+// A sawtooth of `teeth` teeth under a bar that crosses every tooth twice:
+// enough edges for the noding's strips, each crossing in a strip of its own.
+Polygons SawtoothUnderABar(int teeth) {
+  TKelpTriangulationPolygon saw{{0, -1}};
+  for (int i = 0; i < teeth; ++i) {
+    saw.push_back({2.0 * i, 0});
+    saw.push_back({2.0 * i + 1, 10});
+  }
+  saw.push_back({2.0 * teeth, 0});
+  saw.push_back({2.0 * teeth, -1});
+  const double right = 2.0 * teeth + 1;
+  return {saw, {{-1, 4}, {right, 4}, {right, 6}, {-1, 6}}};
+}
+
+// rows x rows bow ties, each a quad whose diagonals cross once: spread over
+// y, so that the noding's strips each hold a few.
+Polygons GridOfBowTies(int rows) {
+  Polygons ties;
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < rows; ++j) {
+      const double x = 10.0 * i, y = 10.0 * j;
+      ties.push_back({{x, y}, {x + 4, y}, {x, y + 4}, {x + 4, y + 4}});
+    }
+  return ties;
+}
+
+struct CrossingCase {
+  const char* name;
+  Polygons contours;
+  std::size_t edges;  // after the cutting
+};
+
+void PrintTo(const CrossingCase& c, std::ostream* out) { *out << c.name; }
+
+// Each crossing adds a piece to both of its edges. A sawtooth of n teeth has
+// 2n + 3 edges and the bar crosses 4 per tooth; a bow tie has 4 edges and one
+// crossing.
+const std::vector<CrossingCase>& CrossingCases() {
+  static const std::vector<CrossingCase> cases{
+      {"FewTeethUnderABar", SawtoothUnderABar(4), 2 * 4 + 3 + 4 + 8 * 4},
+      // Teeth as tall as the whole input: the strips would list each many
+      // times over, so the sweep keeps one strip.
+      {"ManyTeethUnderABar", SawtoothUnderABar(200), 2 * 200 + 3 + 4 + 8 * 200},
+      // 400 edges over 20 strips, each in one or two.
+      {"GridOfBowTies", GridOfBowTies(10), 100 * 6},
+  };
+  return cases;
+}
+
+class NodingOf : public ::testing::TestWithParam<CrossingCase> {};
+
+TEST_P(NodingOf, CutsEveryCrossingAndSettles) {
+  TPool pool;
+  const TNodedEdges noded = MakeNodedEdges(pool, GetParam().contours);
+  EXPECT_TRUE(noded.Settled);
+  EXPECT_EQ(noded.Edges.size(), GetParam().edges);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crossings, NodingOf, ::testing::ValuesIn(CrossingCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrapezoidalNoding, CuttingStoppedByItsBoundIsNotSettled) {
+  // A {101/50} star: every edge crosses nearly every other, far more pieces
+  // than the edge budget allows.
+  TKelpTriangulationPolygon star;
+  for (int i = 0; i < 101; ++i) {
+    const double angle = 2 * 3.14159265358979 * ((50 * i) % 101) / 101;
+    star.push_back({100 * std::cos(angle), 100 * std::sin(angle)});
+  }
+  TPool pool;
+  EXPECT_FALSE(MakeNodedEdges(pool, {star}).Settled);
+  EXPECT_TRUE(MakeNodedEdges(pool, {{{0, 0}, {4, 0}, {0, 4}, {4, 4}}}).Settled);  // a bow tie settles
 }
 
 // An edge leaving a vertex downwards within the vertical threshold gets
