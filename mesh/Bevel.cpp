@@ -1,11 +1,24 @@
-// The bands share the layers' ring points, integers on the grid, so merging
-// them by exact position joins them; points a triangulator added on a ring
-// edge exist in one band only and are joined by conforming the merged face.
-// Where rings touch, merging by position puts several fans of triangles on
-// one point; each fan then gets a point of its own, so the solid stays a
-// 2-manifold as the flat face does.
+// The face is built from the foot up with every point held once, by index.
+// Each layer is the piece's inset clipped to the layer below. Where a layer
+// keeps the shape of the one below (as many rings, each inside its own), the
+// band between them is a set of annuli zipped ring to ring (BandZip.hpp);
+// where the shape changes (a part vanishes or splits off, a hole opens) the
+// band is triangulated as the layer below with the layer above's rings as
+// holes, and must be bounded by exactly those rings; the top is
+// triangulated. Every triangle is counter-clockwise and the face's
+// boundary is the piece's rings, so the face covers the piece once and the
+// layers nest. A band whose rings cross fails that check; the piece is then
+// built by clipping each band out and merging the bands by position.
+//
+// In that construction the bands share the layers' ring points, integers on
+// the grid, so merging them by exact position joins them; points a
+// triangulator added on a ring edge exist in one band only and are joined by
+// conforming the merged face. Where rings touch, merging by position puts
+// several fans of triangles on one point; each fan then gets a point of its
+// own, so the solid stays a 2-manifold as the flat face does.
 #include "mesh/Bevel.hpp"
 
+#include "mesh/BandZip.hpp"
 #include "mesh/NearPoints.hpp"
 
 #include <algorithm>
@@ -251,11 +264,351 @@ void ReturnStrayPoints(TRegion& band, const std::vector<ClipperLib::Paths>& laye
   std::erase_if(band, [&](const TRegionPiece& piece) { return collapsed(piece.outer); });
 }
 
-TFace BevelledFace(const TRegionPiece& piece, const TBevel& bevel, double depthMm,
-                   const TPieceTriangulation& triangulate, std::vector<double>& frontMm) {
-  const std::vector<TBevelLayer> layers = BevelLayers(bevel, depthMm);
-  ClipperLib::Paths rings{piece.outer};
-  rings.insert(rings.end(), piece.holes.begin(), piece.holes.end());
+namespace {
+
+bool IsOuter(const ClipperLib::Path& ring) { return ClipperLib::Area(ring) > 0; }
+
+// The inset's rings in the order of the layer below, each inside its own
+// (an outer ring inside the outer ring below, a hole around the hole below,
+// as holes grow when the region shrinks). None when the inset changed the
+// layer's shape: a part vanished or split off, holes merged or opened.
+std::optional<ClipperLib::Paths> RingsInOrder(const ClipperLib::Paths& below, ClipperLib::Paths inset) {
+  if (inset.size() != below.size()) return std::nullopt;
+  std::vector<ClipperLib::Path*> unmatched;
+  for (ClipperLib::Path& ring : inset) unmatched.push_back(&ring);
+  ClipperLib::Paths ordered(below.size());
+  for (std::size_t r = 0; r < below.size(); ++r) {
+    const bool outer = IsOuter(below[r]);
+    const auto match = std::find_if(unmatched.begin(), unmatched.end(), [&](const ClipperLib::Path* ring) {
+      if (!ring || IsOuter(*ring) != outer || ring->size() < 3) return false;
+      return outer ? ClipperLib::PointInPolygon(ring->front(), below[r]) == 1
+                   : ClipperLib::PointInPolygon(below[r].front(), *ring) == 1;
+    });
+    if (match == unmatched.end()) return std::nullopt;
+    ordered[r] = std::move(**match);
+    *match = nullptr;
+  }
+  return ordered;
+}
+
+// The rings of a face's piece as its triangulation bounds them: each
+// ring's points with the points the triangulator added on its edges, as
+// indices into the face. None unless the edges used once run along the
+// rings, point to point, and nowhere else.
+std::optional<std::vector<std::vector<TIndex>>> BoundaryChains(const TFace& face,
+                                                               const std::vector<std::size_t>& ringSizes) {
+  std::vector<std::vector<TIndex>> chains;
+  TIndex first = 0;
+  for (const std::size_t size : ringSizes) {
+    std::vector<TIndex>& chain = chains.emplace_back(size);
+    std::iota(chain.begin(), chain.end(), first);
+    first += static_cast<TIndex>(size);
+  }
+  std::vector<std::uint64_t> edges;
+  edges.reserve(3 * face.triangles.size());
+  for (const TFaceTriangle& t : face.triangles)
+    for (int k = 0; k < 3; ++k) edges.push_back(EdgeKey(t[k], t[(k + 1) % 3]));
+  std::sort(edges.begin(), edges.end());
+  std::vector<TIndex> next(face.points.size(), Unknown);
+  std::size_t boundaryEdges = 0;
+  for (const std::uint64_t edge : edges) {
+    const auto from = static_cast<TIndex>(edge >> 32), to = static_cast<TIndex>(edge);
+    if (!std::binary_search(edges.begin(), edges.end(), EdgeKey(to, from))) {
+      if (next[from] != Unknown) return std::nullopt;
+      next[from] = to;
+      ++boundaryEdges;
+    }
+  }
+  std::size_t chainEdges = 0;
+  for (std::vector<TIndex>& chain : chains) {
+    std::vector<TIndex> withAdded;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      const TIndex end = chain[(i + 1) % chain.size()];
+      withAdded.push_back(chain[i]);
+      TIndex at = next[chain[i]];
+      for (std::size_t steps = 0; at != end; ++steps) {
+        if (at == Unknown || at < first || steps > face.points.size()) return std::nullopt;
+        withAdded.push_back(at);
+        at = next[at];
+      }
+    }
+    chain = std::move(withAdded);
+    chainEdges += chain.size();
+  }
+  if (chainEdges != boundaryEdges) return std::nullopt;
+  return chains;
+}
+
+// The covering argument needs it of every triangle, and conforming can turn
+// one over where a point it split an edge at lies a little off that edge.
+bool AllCounterClockwise(const TFace& face) {
+  return std::all_of(face.triangles.begin(), face.triangles.end(), [&](const TFaceTriangle& t) {
+    const TPoint a = face.points[t[0]], b = face.points[t[1]], c = face.points[t[2]];
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0;
+  });
+}
+
+std::vector<TIndex> Reversed(std::vector<TIndex> ring) {
+  std::reverse(ring.begin(), ring.end());
+  return ring;
+}
+
+// The piece's insets, one per layer, each shrunk from the piece's rings and
+// computed when first asked for: past an inset that takes the whole piece
+// every larger one does too, and offsetting is the dearest step.
+class TInsets {
+ public:
+  TInsets(const ClipperLib::Paths& rings, const std::vector<TBevelLayer>& layers, double arcTolerance)
+      : rings_(rings), layers_(layers), arcTolerance_(arcTolerance), insets_(layers.size()) {}
+
+  const ClipperLib::Paths& operator[](std::size_t layer) {
+    if (!insets_[layer]) {
+      const bool gone = layer > 1 && (*this)[layer - 1].empty();
+      insets_[layer] = gone ? ClipperLib::Paths{} : ShrinkRings(rings_, layers_[layer].inset, arcTolerance_);
+    }
+    return *insets_[layer];
+  }
+
+ private:
+  const ClipperLib::Paths& rings_;
+  const std::vector<TBevelLayer>& layers_;
+  double arcTolerance_;
+  std::vector<std::optional<ClipperLib::Paths>> insets_;
+};
+
+// The face built from the foot up (see the top of this file). Its triangles
+// form a chain whose boundary is the piece's rings: the zipped bands' by
+// construction, the triangulated faces' as checked against their rings. So
+// with every triangle counter-clockwise it covers the piece once (the
+// argument of BandZip.hpp), whatever the layers' rings look like.
+class TLayeredFace {
+ public:
+  TLayeredFace(const std::vector<TBevelLayer>& layers, TInsets& insets,
+               const TPieceTriangulation& triangulate, double tolerance)
+      : layers_(layers), insets_(insets), triangulate_(triangulate), tolerance_(tolerance) {}
+
+  // False when a triangulated band is not bounded by its rings: its rings
+  // cross, and the band is left to clipping.
+  bool Build(const ClipperLib::Paths& rings) {
+    // The piece's top: the last layer before the inset takes the whole piece.
+    std::size_t top = 0;
+    while (top + 1 < layers_.size() && !insets_[top + 1].empty()) ++top;
+    rings_ = rings;
+    if (top == 0) return AddTriangulated({}, 0, false);
+    AddLayerPoints(0);
+    top_ = top;
+    for (std::size_t k = 0; k < top_; ++k)
+      if (!AddBand(k, k + 1 == top_)) return false;
+    if (needsConform_) ConformFace(face_, heights_, tolerance_);
+    return true;
+  }
+
+  TFace& Face() { return face_; }
+  std::vector<double>& Heights() { return heights_; }
+
+ private:
+  // The layer's rings: their points in face_, and with the points a
+  // triangulator added on them.
+  struct TRingPoints {
+    std::vector<std::vector<TIndex>> ringPoints, chains;
+    bool added = false;
+  };
+
+  bool AddBand(std::size_t k, bool aboveIsTop) {
+    // The layer above is the inset clipped to this one. Clipping moves a
+    // few points by rounding where edges converge (a crossing reported at a
+    // spike's tip), and the layers are defined as clipping leaves them.
+    ClipperLib::Paths clipped;
+    ClipperLib::Clipper clipper;
+    Prepare(clipper, rings_, insets_[k + 1]);
+    clipper.Execute(ClipperLib::ctIntersection, clipped, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    if (clipped.empty()) {
+      top_ = k;
+      return AddTriangulated({}, k, true);
+    }
+    if (std::optional<ClipperLib::Paths> above = RingsInOrder(rings_, clipped)) {
+      const std::size_t pointsBefore = face_.points.size();
+      const TRingPoints below = points_;
+      ClipperLib::Paths belowRings = std::move(rings_);
+      rings_ = std::move(*above);
+      AddLayerPoints(k + 1);
+      std::vector<TFaceTriangle> band;
+      if (ZipAnnuli(below, band)) {
+        if (aboveIsTop) {
+          // Where the top's triangulator adds points on its rings, the band
+          // is zipped again through them, or else conformed.
+          const bool conformBefore = needsConform_;
+          if (!AddTriangulated({}, k + 1, true)) return false;
+          std::vector<TFaceTriangle> through;
+          if (points_.added && ZipAnnuli(below, through)) {
+            band = std::move(through);
+            needsConform_ = conformBefore;
+          }
+        }
+        face_.triangles.insert(face_.triangles.end(), band.begin(), band.end());
+        return true;
+      }
+      face_.points.resize(pointsBefore);
+      heights_.resize(pointsBefore);
+      rings_ = std::move(belowRings);
+      points_ = below;
+    }
+    // The band: the layer below with the layer above's rings turned about,
+    // the even-odd region of them all. The largest outer ring above comes
+    // first, to stand for its layer.
+    const auto largest = std::max_element(clipped.begin(), clipped.end(), [](const auto& a, const auto& b) {
+      return ClipperLib::Area(a) < ClipperLib::Area(b);
+    });
+    std::iter_swap(clipped.begin(), largest);
+    ClipperLib::Paths turned = clipped;
+    for (ClipperLib::Path& ring : turned) std::reverse(ring.begin(), ring.end());
+    if (!AddTriangulated(turned, k, true)) return false;
+    rings_ = std::move(clipped);
+    return !aboveIsTop || AddTriangulated({}, k + 1, true);
+  }
+
+  // Outer rings zip from the layer below to the one above; holes, which
+  // grow, from the hole above to the one below, both counter-clockwise.
+  bool ZipAnnuli(const TRingPoints& below, std::vector<TFaceTriangle>& band) const {
+    for (std::size_t r = 0; r < rings_.size(); ++r) {
+      const bool zipped =
+          IsOuter(rings_[r])
+              ? ZipBand(face_.points, below.chains[r], points_.chains[r], tolerance_, band)
+              : ZipBand(face_.points, Reversed(points_.chains[r]), Reversed(below.chains[r]), tolerance_, band);
+      if (!zipped) return false;
+    }
+    return true;
+  }
+
+  void AddLayerPoints(std::size_t layer) {
+    points_ = {};
+    for (const ClipperLib::Path& ring : rings_) {
+      std::vector<TIndex>& indices = points_.ringPoints.emplace_back();
+      for (const ClipperLib::IntPoint& p : ring) {
+        indices.push_back(static_cast<TIndex>(face_.points.size()));
+        face_.points.push_back(AsPoint(p));
+        heights_.push_back(layers_[layer].heightMm);
+      }
+    }
+    points_.chains = points_.ringPoints;
+  }
+
+  // Triangulates the layer's rings (layer `layer`) with `above` as further
+  // holes, whose points are new and stand on the layer above and which
+  // become the layer's rings; without them the layer is a top. The layer's
+  // own points are new too unless `onLayerPoints`.
+  bool AddTriangulated(const ClipperLib::Paths& above, std::size_t layer, bool onLayerPoints) {
+    TRegionPiece piece{rings_[0], {rings_.begin() + 1, rings_.end()}};
+    piece.holes.insert(piece.holes.end(), above.begin(), above.end());
+    std::vector<std::size_t> ringSizes{piece.outer.size()};
+    for (const ClipperLib::Path& hole : piece.holes) ringSizes.push_back(hole.size());
+    TFace face;
+    try {
+      face = triangulate_(piece);
+    } catch (const std::runtime_error&) {
+      return false;  // no triangulator covers it: its rings cross
+    }
+    const std::optional<std::vector<std::vector<TIndex>>> chains = BoundaryChains(face, ringSizes);
+    if (!chains || !AllCounterClockwise(face)) return false;
+    const std::size_t own = rings_.size();
+    const std::size_t ringPointCount = std::accumulate(ringSizes.begin(), ringSizes.end(), std::size_t{0});
+    // Face point to face_ point: the layer's own points where they exist.
+    std::vector<TIndex> global(face.points.size(), Unknown);
+    if (onLayerPoints)
+      for (std::size_t r = 0, first = 0; r < own; first += ringSizes[r], ++r) {
+        for (std::size_t i = 0; i < ringSizes[r]; ++i) global[first + i] = points_.ringPoints[r][i];
+        if (points_.added) JoinAddedPoints(face, (*chains)[r], points_.chains[r], global);
+      }
+    // Ring points and points added on ring edges stand at their ring's
+    // layer; points added inside, on the plane of the triangle they were
+    // added in, between their neighbours.
+    std::vector<double> heights(face.points.size(), std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t r = 0; r < chains->size(); ++r)
+      for (const TIndex i : (*chains)[r]) heights[i] = layers_[r < own ? layer : layer + 1].heightMm;
+    std::vector<double> sum(face.points.size(), 0);
+    std::vector<int> count(face.points.size(), 0);
+    for (const TFaceTriangle& t : face.triangles)
+      for (int c = 0; c < 3; ++c)
+        for (int j = 1; j < 3; ++j)
+          if (const double h = heights[t[(c + j) % 3]]; !std::isnan(h)) sum[t[c]] += h, ++count[t[c]];
+    for (std::size_t i = 0; i < face.points.size(); ++i) {
+      if (std::isnan(heights[i])) heights[i] = count[i] ? sum[i] / count[i] : layers_[layer].heightMm;
+      if (global[i] != Unknown) continue;
+      global[i] = static_cast<TIndex>(face_.points.size());
+      face_.points.push_back(face.points[i]);
+      heights_.push_back(heights[i]);
+    }
+    for (const TFaceTriangle& t : face.triangles) face_.triangles.push_back({global[t[0]], global[t[1]], global[t[2]]});
+    auto hasAdded = [&](std::size_t r) {
+      return std::any_of((*chains)[r].begin(), (*chains)[r].end(), [&](TIndex i) { return i >= ringPointCount; });
+    };
+    // On rings the face below holds too, points added by either face leave
+    // T-junctions (the foot's rings hold the walls, which follow the face).
+    if (onLayerPoints && layer > 0)
+      for (std::size_t r = 0; r < own; ++r) needsConform_ = needsConform_ || points_.added || hasAdded(r);
+    // The layer's rings as they continue: the added holes turned back.
+    TRingPoints next;
+    const std::size_t from = above.empty() ? 0 : own;
+    for (std::size_t r = from, first = std::accumulate(ringSizes.begin(), ringSizes.begin() + from, std::size_t{0});
+         r < chains->size(); first += ringSizes[r], ++r) {
+      std::vector<TIndex>& ringPoints = next.ringPoints.emplace_back();
+      std::vector<TIndex>& chain = next.chains.emplace_back();
+      for (std::size_t i = 0; i < ringSizes[r]; ++i) ringPoints.push_back(global[first + i]);
+      for (const TIndex i : (*chains)[r]) chain.push_back(global[i]);
+      if (!above.empty()) {
+        std::reverse(ringPoints.begin(), ringPoints.end());
+        std::reverse(chain.begin(), chain.end());
+        std::rotate(chain.begin(), std::find(chain.begin(), chain.end(), ringPoints[0]), chain.end());
+      }
+      next.added = next.added || hasAdded(r);
+    }
+    points_ = std::move(next);
+    return true;
+  }
+
+  // Both faces on a ring may add a point at the same place on one of its
+  // edges: the face's point is then the one already held. `chain` runs
+  // along the face's ring, `held` along the same ring in face_, both from
+  // the ring's first point.
+  void JoinAddedPoints(const TFace& face, const std::vector<TIndex>& chain, const std::vector<TIndex>& held,
+                       std::vector<TIndex>& global) const {
+    std::size_t h = 0;
+    for (std::size_t c = 0; c < chain.size();) {
+      std::size_t end = c + 1;
+      while (end < chain.size() && global[chain[end]] == Unknown) ++end;
+      const TIndex from = global[chain[c]], to = global[chain[end % chain.size()]];
+      while (h < held.size() && held[h] != from) ++h;
+      std::size_t heldEnd = h + 1;
+      while (heldEnd < held.size() && held[heldEnd] != to) ++heldEnd;
+      for (std::size_t a = c + 1; a < end; ++a)
+        for (std::size_t j = h + 1; j < heldEnd; ++j)
+          if (std::hypot(face_.points[held[j]].x - face.points[chain[a]].x,
+                         face_.points[held[j]].y - face.points[chain[a]].y) <= tolerance_) {
+            global[chain[a]] = held[j];
+            break;
+          }
+      c = end;
+    }
+  }
+
+  const std::vector<TBevelLayer>& layers_;
+  TInsets& insets_;
+  const TPieceTriangulation& triangulate_;
+  double tolerance_;
+  TFace face_;
+  std::vector<double> heights_;
+  std::size_t top_ = 0;
+  ClipperLib::Paths rings_;  // the layer reached
+  TRingPoints points_;       // its points
+  bool needsConform_ = false;
+};
+
+// The general construction for layers that change shape where a band's
+// rings cross: each layer clipped to the one below, the bands between them
+// triangulated, merged by position and conformed.
+TFace ClippedFace(const ClipperLib::Paths& rings, const std::vector<TBevelLayer>& layers,
+                  TInsets& insets, const TPieceTriangulation& triangulate,
+                  double tolerance, std::vector<double>& frontMm) {
   // Layer k + 1 is the inset clipped to layer k, the band between them layer
   // k less the inset. Clipping rounds the points where the inset crosses
   // layer k to the grid; both come from one clipper, so both round them
@@ -265,7 +618,7 @@ TFace BevelledFace(const TRegionPiece& piece, const TBevel& bevel, double depthM
   std::vector<TRegion> bands;
   for (std::size_t k = 0; k + 1 < layers.size(); ++k) {
     ClipperLib::Clipper clipper;
-    Prepare(clipper, layerRings[k], ShrinkRings(rings, layers[k + 1].inset, bevel.arcTolerance));
+    Prepare(clipper, layerRings[k], insets[k + 1]);
     ClipperLib::PolyTree band;
     clipper.Execute(ClipperLib::ctDifference, band, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     bands.push_back(PiecesOf(band));
@@ -280,12 +633,6 @@ TFace BevelledFace(const TRegionPiece& piece, const TBevel& bevel, double depthM
       for (const ClipperLib::IntPoint& p : ring) layerHeights[Key(AsPoint(p))] = layers[k].heightMm;
   for (TRegion& band : bands) ReturnStrayPoints(band, layerRings, layerHeights);
 
-  ClipperLib::IntPoint low = piece.outer.front(), high = low;
-  for (const ClipperLib::IntPoint& p : piece.outer) {
-    low.X = std::min(low.X, p.X), low.Y = std::min(low.Y, p.Y);
-    high.X = std::max(high.X, p.X), high.Y = std::max(high.Y, p.Y);
-  }
-  const double tolerance = TouchTolerance(static_cast<double>(std::max(high.X - low.X, high.Y - low.Y)));
   TMergedFace merged(tolerance);
   for (std::size_t k = 0; k < layers.size(); ++k)
     for (const TRegionPiece& bandPiece : bands[k]) {
@@ -296,6 +643,28 @@ TFace BevelledFace(const TRegionPiece& piece, const TBevel& bevel, double depthM
   SeparateFans(merged.Face(), merged.Heights());
   frontMm = std::move(merged.Heights());
   return std::move(merged.Face());
+}
+
+}  // namespace
+
+TFace BevelledFace(const TRegionPiece& piece, const TBevel& bevel, double depthMm,
+                   const TPieceTriangulation& triangulate, std::vector<double>& frontMm) {
+  const std::vector<TBevelLayer> layers = BevelLayers(bevel, depthMm);
+  ClipperLib::Paths rings{piece.outer};
+  rings.insert(rings.end(), piece.holes.begin(), piece.holes.end());
+  TInsets insets(rings, layers, bevel.arcTolerance);
+  ClipperLib::IntPoint low = piece.outer.front(), high = low;
+  for (const ClipperLib::IntPoint& p : piece.outer) {
+    low.X = std::min(low.X, p.X), low.Y = std::min(low.Y, p.Y);
+    high.X = std::max(high.X, p.X), high.Y = std::max(high.Y, p.Y);
+  }
+  const double tolerance = TouchTolerance(static_cast<double>(std::max(high.X - low.X, high.Y - low.Y)));
+  TLayeredFace layered(layers, insets, triangulate, tolerance);
+  if (layered.Build(rings)) {
+    frontMm = std::move(layered.Heights());
+    return std::move(layered.Face());
+  }
+  return ClippedFace(rings, layers, insets, triangulate, tolerance, frontMm);
 }
 
 }  // namespace kelp

@@ -1,6 +1,6 @@
 // A bevelled front: the piece shrunk step by step into nested layers, each
-// lower than the next, the bands between them triangulated and lifted to
-// their layers' heights. Layers nest, so the front is a height field over
+// lower than the next, the bands between them zipped ring to ring where they
+// are annuli and triangulated elsewhere, and lifted to their layers' heights. Layers nest, so the front is a height field over
 // the piece and cannot fold, however thin the piece; a part that vanishes
 // at some inset stays behind as a plateau at the last layer holding it.
 #pragma once
@@ -45,7 +45,10 @@ std::vector<TBevelLayer> BevelLayers(const TBevel& bevel, double depthMm);
 // The rings of a region shrunk by `inset` grid units, corners rounded.
 ClipperLib::Paths ShrinkRings(const ClipperLib::Paths& rings, double inset, double arcTolerance);
 
-// Triangulates one piece of a band (TriangulatePiece, or a fallback).
+// Triangulates one piece of a band or top (TriangulatePiece, or a
+// fallback); may throw std::runtime_error where nothing covers the piece
+// faithfully, which for a band whose rings cross leads to clipping the bands
+// out instead.
 using TPieceTriangulation = std::function<TFace(const TRegionPiece&)>;
 
 // The piece's front as one conforming face, with the height (mm) of each of
