@@ -22,10 +22,14 @@ void Spread(TSweepEdge* first, std::size_t count, std::uint64_t before, std::uin
 }  // namespace
 
 TEdgeOrder::TEdgeOrder(TTriangulatorState& state) : state_(state) {
-  std::size_t count = 0;
-  for (const TSweepEdge* e = state.FirstEdge; e; e = e->next) ++count;
-  if (state.FirstEdge) Spread(state.FirstEdge, count, 0, Top);
+  NumberAll();
   state.EdgeOrder = this;
+}
+
+void TEdgeOrder::NumberAll() {
+  std::size_t count = 0;
+  for (const TSweepEdge* e = state_.FirstEdge; e; e = e->next) ++count;
+  if (state_.FirstEdge) Spread(state_.FirstEdge, count, 0, Top);
 }
 
 TEdgeOrder::~TEdgeOrder() { state_.EdgeOrder = nullptr; }

@@ -18,6 +18,8 @@ class TEdgeOrder {
 
   // e has just been linked between its neighbours.
   void Linked(TSweepEdge* e);
+  // The whole list has been linked anew.
+  void NumberAll();
 
   static bool Before(const TSweepEdge* a, const TSweepEdge* b) { return a->order < b->order; }
 

@@ -4,6 +4,7 @@
 
 #include "triangulation/sweep/EdgeOrder.hpp"
 #include "triangulation/sweep/EdgeSequence.hpp"
+#include "triangulation/sweep/KeyClusterSort.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -386,7 +387,7 @@ void SplitAtIntersections(TTriangulatorState& state) {
       chain = following;
     }
     if (pass == 0) plainStepsLeft = PlainSteps(EdgeCount(state));
-    plainStepsLeft = ResortEdges(state, {plainStepsLeft, WalkSteps});
+    if (!SortByKeyClusters(state)) plainStepsLeft = ResortEdges(state, {plainStepsLeft, WalkSteps});
   }
 }
 
@@ -424,7 +425,7 @@ void SplitAtScanlines(TTriangulatorState& state) {
       plainStepsLeft = ResortChanged(state, changedEdges, {plainStepsLeft, WalkSteps});
       CollectUnsplit(changedEdges, pending);
     } else {
-      plainStepsLeft = ResortEdges(state, {plainStepsLeft, WalkSteps}, true);
+      if (!SortByKeyClusters(state)) plainStepsLeft = ResortEdges(state, {plainStepsLeft, WalkSteps}, true);
       CollectUnsplit(state, pending);
     }
     if (cuts == 0) break;

@@ -47,24 +47,6 @@ void EarClipRing(TTriangulatorState& state, const TRingPolygon& polygon) {
                              const TKelpTriangulationPoint& r) { PutTriangle(state, p.x, p.y, q.x, q.y, r.x, r.y); });
 }
 
-// Whether the edges a->b and c->d cross away from their end points
-// (parallel and collinear edges never do), as the edge preparation decides it.
-bool EdgesCrossInside(const TKelpTriangulationPoint& a, const TKelpTriangulationPoint& b,
-                      const TKelpTriangulationPoint& c, const TKelpTriangulationPoint& d) {
-  return InteriorCrossing(a, b, c, d, Tolerance, TSegmentEnds::Closed, TPointAlong::Blend).has_value();
-}
-
-// Whether p lies on the segment a->b, ends excepted, within Tolerance of it.
-bool TouchesSegment(const TKelpTriangulationPoint& p, const TKelpTriangulationPoint& a,
-                    const TKelpTriangulationPoint& b) {
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double along = (p.x - a.x) * dx + (p.y - a.y) * dy;
-  const double squared = dx * dx + dy * dy;
-  if (!(along > 0 && along < squared)) return false;
-  const double across = Cross(dx, dy, p.x - a.x, p.y - a.y);
-  return across * across <= Tolerance * Tolerance * squared;
-}
-
 }  // namespace
 
 TRingPolygon* NewRingPolygon(TTriangulatorState& state) { return state.Arena.ArenaAlloc<TRingPolygon>(); }
@@ -112,35 +94,6 @@ void FreeRingPolygonList(TTriangulatorState& state, TRingPolygonList* list) {
     p = next;
   }
   state.Arena.ArenaFree(list);
-}
-
-bool IsSimpleContour(const TKelpTriangulationPolygon& contour) {
-  const std::size_t n = contour.size();
-  if (n <= 2) return false;
-  for (std::size_t k = 0; k < n; ++k) {
-    const TKelpTriangulationPoint& p = contour[k];
-    const TKelpTriangulationPoint& before = contour[(k + n - 1) % n];
-    if (ApproxSamePlace(p, before, Tolerance)) return false;
-  }
-  // The closing edge against E(0) .. E(n-2), then E(k) against E(k+1) .. E(n-2).
-  const TKelpTriangulationPoint& last = contour[n - 1];
-  for (std::size_t j = 0; j <= n - 2; ++j)
-    if (EdgesCrossInside(last, contour[0], contour[j], contour[j + 1])) return false;
-  for (std::size_t k = 0; k <= n - 3; ++k)
-    for (std::size_t j = k + 1; j <= n - 2; ++j)
-      if (EdgesCrossInside(contour[k], contour[k + 1], contour[j], contour[j + 1])) return false;
-  return true;
-}
-
-bool TouchesItself(const TKelpTriangulationPolygon& contour) {
-  const std::size_t n = contour.size();
-  for (std::size_t k = 0; k < n; ++k)
-    for (std::size_t j = 0; j < n; ++j) {
-      const std::size_t next = (j + 1 == n) ? 0 : j + 1;
-      if (j > k && ApproxSamePlace(contour[k], contour[j], Tolerance)) return true;
-      if (j != k && next != k && TouchesSegment(contour[k], contour[j], contour[next])) return true;
-    }
-  return false;
 }
 
 void SimplifyRing(TTriangulatorState& state, TRingPolygon& polygon) {

@@ -25,6 +25,10 @@ bool IsSimpleContour(const TKelpTriangulationPolygon& contour);
 // empty inside of a spike, so mode 4 cuts as one polygon only a contour
 // that is simple and does not touch itself.
 bool TouchesItself(const TKelpTriangulationPolygon& contour);
+// The same two tests comparing every pair, as short contours and contours
+// with non-finite points are tested (SimpleContour.cpp).
+bool IsSimpleContourByEveryPair(const TKelpTriangulationPolygon& contour);
+bool TouchesItselfByEveryPair(const TKelpTriangulationPolygon& contour);
 // Drops the vertices that repeat their successor or lie straight between
 // their neighbours (never the first).
 void SimplifyRing(TTriangulatorState& state, TRingPolygon& polygon);

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -90,6 +95,92 @@ TEST(EarClipPolygon, GivesUpOnRingsWithoutEarsKeepingEarlierTriangles) {
   // Self-overlapping figure-eight: whatever it emits, it ends.
   const Triangles figureEight = Clip({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
   EXPECT_LE(figureEight.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+Triangles ClipWithGridFrom(const Polygon& ring, std::size_t gridFrom) {
+  Triangles out;
+  kelp::ear_clip_detail::ClipEars(
+      ring, [&](const auto& a, const auto& b, const auto& c) { out.push_back({a, b, c}); }, gridFrom);
+  return out;
+}
+
+// A star-shaped ring of n corners at radii between 0.2 and 1, some moved
+// onto their neighbour or onto the segment between their neighbours (give
+// or take a rounding), so that ears are blocked by points on their border.
+Polygon JaggedStar(std::mt19937& random, std::size_t n, double scale) {
+  std::uniform_real_distribution<double> radius(0.2, 1.0), unit(0.0, 1.0);
+  std::uniform_int_distribution<int> kind(0, 9);
+  Polygon ring;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double angle = 2 * M_PI * (static_cast<double>(k) + 0.8 * unit(random)) / static_cast<double>(n);
+    ring.push_back({scale * radius(random) * std::cos(angle), scale * radius(random) * std::sin(angle)});
+  }
+  for (std::size_t k = 2; k < n; ++k) {
+    const auto& a = ring[k - 2];
+    const auto& b = ring[k];
+    switch (kind(random)) {
+      case 0: ring[k - 1] = {(a.x + b.x) / 2, (a.y + b.y) / 2}; break;  // straight between
+      case 1: ring[k - 1] = {(a.x + b.x) / 2 + scale * 1e-15, (a.y + b.y) / 2}; break;
+      case 2: ring[k - 1] = {a.x + scale * 1e-13, a.y}; break;  // nearly on its neighbour
+      default: break;
+    }
+  }
+  return ring;
+}
+
+// A comb on a unit grid: teeth of varied depth, so that many corners share
+// an x or a y and ears line up with other corners exactly.
+Polygon Comb(std::mt19937& random, std::size_t teeth) {
+  std::uniform_int_distribution<int> depth(1, 6);
+  Polygon ring{{0, 0}, {2.0 * static_cast<double>(teeth), 0}};
+  for (std::size_t k = teeth; k > 0; --k) {
+    const double x = 2.0 * static_cast<double>(k);
+    const double top = 7 + depth(random);
+    ring.push_back({x, top});
+    ring.push_back({x - 1, top});
+    ring.push_back({x - 1, 7.0 - depth(random) % 3});
+    ring.push_back({x - 2, 7.0 - depth(random) % 3});
+  }
+  return ring;
+}
+
+// The grid only finds the vertices near an ear sooner: every ring must come
+// out as the walk of the whole ring cuts it, bit for bit, at scales where
+// the tolerances reach far and where they do not.
+TEST(EarClipPolygon, GridOfVerticesGivesTheTrianglesOfTheWalk) {
+  std::mt19937 random(20261215);
+  int rings = 0;
+  std::size_t triangles = 0;
+  // At 1e-6 the turn tolerance reaches a hundredth of the ring's size, so
+  // corners a little outside an ear's box still block it.
+  for (double scale : {1.0, 1e-6, 1e-9, 3e5}) {
+    for (std::size_t n : {5, 17, 64, 300}) {
+      for (int trial = 0; trial < 20; ++trial) {
+        for (const Polygon& ring : {JaggedStar(random, n, scale), Comb(random, n / 4 + 1)}) {
+          for (const bool reversed : {false, true}) {
+            Polygon r = ring;
+            if (reversed) std::reverse(r.begin(), r.end());
+            const Triangles walked = ClipWithGridFrom(r, std::numeric_limits<std::size_t>::max());
+            const Triangles gridded = ClipWithGridFrom(r, 4);
+            ASSERT_EQ(gridded.size(), walked.size()) << "scale " << scale << ", " << n << " corners";
+            for (std::size_t t = 0; t < walked.size(); ++t)
+              for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(gridded[t][c].x), std::bit_cast<std::uint64_t>(walked[t][c].x));
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(gridded[t][c].y), std::bit_cast<std::uint64_t>(walked[t][c].y));
+              }
+            ++rings;
+            triangles += walked.size();
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(rings, 4 * 4 * 20 * 2 * 2);
+  EXPECT_GT(triangles, 30000u);
 }
 
 }  // namespace

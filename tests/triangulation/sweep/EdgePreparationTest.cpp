@@ -1,5 +1,6 @@
 #include "tests/triangulation/sweep/SweepTestSupport.hpp"
 #include "triangulation/sweep/EdgeSequence.hpp"
+#include "triangulation/sweep/KeyClusterSort.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -187,24 +188,30 @@ TEST(EdgePreparation, SplitPiecesKeepTheDirectionOfTheirEdge) {
   EXPECT_EQ(pieces, 16);  // each of the four sides in four bands
 }
 
+// How FillScrambledEdges moves keys off their heights and columns.
+struct TScramble {
+  bool nonFinite = true;  // some NaN and infinite coordinates
+  std::vector<double> nudges = {0, 0, 0, 1e-13, -1e-13, 6e-13, -6e-13, 1.5e-12, -1.5e-12, 1e-9};
+};
+
 // Edges whose keys sit on a few heights and columns, each nudged by less or
 // more than the comparison's tolerance (so that the order is not transitive),
 // with some NaN and infinite keys, in sorted runs that are then cut apart and
 // shuffled, as split passes leave the list.
-void FillScrambledEdges(TTriangulatorState& state, std::mt19937& random) {
+void FillScrambledEdges(TTriangulatorState& state, std::mt19937& random, const TScramble& scramble = {}) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  std::uniform_int_distribution<int> level(0, 12), nudge(0, 9), rare(0, 60);
+  std::uniform_int_distribution<int> level(0, 12), rare(0, 60);
+  std::uniform_int_distribution<std::size_t> nudge(0, scramble.nudges.size() - 1);
   auto coordinate = [&](double scale) {
-    switch (rare(random)) {
+    switch (scramble.nonFinite ? rare(random) : 60) {
       case 0: return nan;
       case 1: return inf;
       case 2: return -inf;
       default: break;
     }
     const double base = (level(random) - 6) * scale;
-    const double nudges[] = {0, 0, 0, 1e-13, -1e-13, 6e-13, -6e-13, 1.5e-12, -1.5e-12, 1e-9};
-    return base + nudges[nudge(random)] * std::max(1.0, std::fabs(base));
+    return base + scramble.nudges[nudge(random)] * std::max(1.0, std::fabs(base));
   };
   const double scale = std::uniform_int_distribution<int>(0, 1)(random) ? 1.0 : 1e15;
   const int count = std::uniform_int_distribution<int>(2, 400)(random);
@@ -302,6 +309,47 @@ TEST(ResortEdges, ComparingOnlyChangedNeighboursGivesTheFullPass) {
     for (std::size_t k = 1; k < results.size(); ++k)
       ASSERT_EQ(results[k], results[0]) << "seed " << seed << ", variant " << k;
   }
+}
+
+// Where the keys cluster, the sort by clusters must give the insertion
+// pass's list; where they do not (chains of nudges within the tolerance of
+// their neighbours, NaN and infinite keys), it must leave the list alone.
+// Clusters of up to three values within the tolerance are the case where a
+// sort by the exact values would give another order.
+TEST(ResortEdges, SortingByClusteredKeysGivesTheInsertionPassOrRefuses) {
+  const std::size_t plain = std::numeric_limits<std::size_t>::max();
+  const TScramble clustered{false, {0, 0, 1e-13, -1e-13, 1e-9, 2e-9}};
+  const TScramble chained{false, {0, 0, 0, 1e-13, -1e-13, 6e-13, -6e-13, 1.5e-12, -1.5e-12, 1e-9}};
+  int sorted = 0, refused = 0;
+  for (const TScramble& scramble : {clustered, chained, TScramble{}}) {
+    for (std::uint32_t seed = 0; seed < 200; ++seed) {
+      std::mt19937 random(seed), again(seed);
+      TPreparedState byPass, byKeys;
+      FillScrambledEdges(byPass.state, random, scramble);
+      FillScrambledEdges(byKeys.state, again, scramble);
+      const std::vector<std::uint64_t> before = EdgeBits(byKeys.state);
+      TEdgeOrder order(byKeys.state);
+      if (!SortByKeyClusters(byKeys.state, 0)) {
+        ASSERT_EQ(EdgeBits(byKeys.state), before) << "seed " << seed;
+        ++refused;
+        continue;
+      }
+      ResortEdges(byPass.state, {plain, 0});
+      ASSERT_EQ(EdgeBits(byKeys.state), EdgeBits(byPass.state)) << "seed " << seed;
+      std::size_t backwards = 0;
+      for (const TSweepEdge* e = byKeys.state.LastEdge; e; e = e->prev) ++backwards;
+      EXPECT_EQ(4 * backwards, before.size());
+      for (const TSweepEdge* e = byKeys.state.FirstEdge; e; e = e->next) {
+        EXPECT_FALSE(e->changed);
+        if (e->next) {
+          ASSERT_LT(e->order, e->next->order);
+        }
+      }
+      ++sorted;
+    }
+  }
+  EXPECT_GT(sorted, 150);
+  EXPECT_GT(refused, 150);
 }
 
 // Edges linked again and again at one place, at both ends and anywhere must

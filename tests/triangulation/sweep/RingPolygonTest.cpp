@@ -266,3 +266,107 @@ TEST(FusedOutlineChecks, NonFiniteCoordinatesAreComparedPairwise) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long contours for the pruned contour tests: star-shaped (simple), with a
+// corner moved onto or within rounding of another edge, with two corners
+// swapped (crossing), with stretches on one slanted line far apart (nearly
+// parallel edges whose crossing test rests on rounding), and on a coarse
+// grid with nudges of rounding size.
+TKelpTriangulationPolygon LongContour(std::mt19937& random, std::size_t n, int family, double scale) {
+  std::uniform_real_distribution<double> radius(0.3, 1.0), unit(0.0, 1.0);
+  std::uniform_int_distribution<std::size_t> corner(0, n - 1);
+  TKelpTriangulationPolygon c;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double angle = 2 * M_PI * (static_cast<double>(k) + 0.5 * unit(random)) / static_cast<double>(n);
+    const double r = radius(random);
+    c.push_back({r * std::cos(angle), r * std::sin(angle)});
+  }
+  switch (family) {
+    case 1: {  // onto an edge, or a rounding beside it
+      const std::size_t k = corner(random), j = corner(random);
+      const auto& a = c[j];
+      const auto& b = c[(j + 1) % n];
+      const double t = unit(random), nudge = (unit(random) < 0.5 ? 0 : 4e-13);
+      c[k] = {a.x + t * (b.x - a.x) + nudge, a.y + t * (b.y - a.y)};
+      break;
+    }
+    case 2: std::swap(c[corner(random)], c[corner(random)]); break;
+    case 3: {  // two stretches on the line y = 0.3 x + 2, one of them reversed
+      for (std::size_t k = 0; k < 4; ++k) {
+        const double x = -1.5 + 0.1 * static_cast<double>(k), far = 1.5 - 0.1 * static_cast<double>(k);
+        c[k] = {x, 0.3 * x + 2};
+        c[n / 2 + k] = {far, 0.3 * far + 2};
+      }
+      break;
+    }
+    case 4:  // nudged across the tolerance of horizontal and vertical edges too
+      for (auto& p : c)
+        p = {std::round(p.x * 4) / 4 + (unit(random) < 0.2 ? 6e-13 : 0),
+             std::round(p.y * 4) / 4 + (unit(random) < 0.2 ? 6e-13 : 0)};
+      break;
+    default: break;
+  }
+  for (auto& p : c) p = {p.x * scale, p.y * scale};
+  return c;
+}
+
+TEST(SimpleContour, PrunedTestsAgreeWithEveryPairOnLongContours) {
+  std::mt19937 random(20261215);
+  int simple = 0, notSimple = 0, touching = 0, notTouching = 0;
+  for (double scale : {1.0, 1e-3, 1e5}) {
+    for (std::size_t n : {64, 101, 300}) {
+      for (int family = 0; family < 5; ++family) {
+        for (int trial = 0; trial < 12; ++trial) {
+          const TKelpTriangulationPolygon c = LongContour(random, n, family, scale);
+          const bool isSimple = IsSimpleContourByEveryPair(c), touches = kelp::sweep::TouchesItselfByEveryPair(c);
+          ASSERT_EQ(IsSimpleContour(c), isSimple) << "family " << family << ", scale " << scale << ", n " << n;
+          ASSERT_EQ(TouchesItself(c), touches) << "family " << family << ", scale " << scale << ", n " << n;
+          (isSimple ? simple : notSimple)++;
+          (touches ? touching : notTouching)++;
+        }
+      }
+    }
+  }
+  // Both answers of both tests came up often enough to mean something.
+  EXPECT_GT(simple, 100);
+  EXPECT_GT(notSimple, 100);
+  EXPECT_GT(touching, 100);
+  EXPECT_GT(notTouching, 100);
+}
+
+// Two edges on one line, 1400 units apart, whose crossing test passes on
+// rounding alone (its denominator is all rounding): a test pruning by boxes
+// alone would call the contour simple. The rest of the contour is a notch
+// between them and an arc back, both on one side of the line.
+TEST(SimpleContour, CollinearEdgesFarApartAreComparedThoughTheirBoxesAreApart) {
+  const TKelpTriangulationPoint a{-1627.9473626610127, 1250.3111746000695}, b{-635.68067612571372, -48.269067164809599},
+      c{785.70233056880056, -1908.4341956735266}, d{1260.7135357161919, -2530.0817567492177};
+  const double length = std::hypot(d.x - a.x, d.y - a.y);
+  const double nx = -(d.y - a.y) / length, ny = (d.x - a.x) / length;  // the side the contour keeps to
+  auto along = [&](const TKelpTriangulationPoint& from, const TKelpTriangulationPoint& to, double s, double depth) {
+    const double bulge = depth * std::sin(M_PI * s);
+    return TKelpTriangulationPoint{from.x + (to.x - from.x) * s + nx * bulge, from.y + (to.y - from.y) * s + ny * bulge};
+  };
+  TKelpTriangulationPolygon contour{a, b};
+  for (int k = 1; k <= 30; ++k) contour.push_back(along(b, c, k / 31.0, 100));
+  contour.insert(contour.end(), {c, d});
+  for (int k = 1; k <= 30; ++k) contour.push_back(along(d, a, k / 31.0, 2000));
+  ASSERT_FALSE(IsSimpleContourByEveryPair(contour));
+  EXPECT_FALSE(IsSimpleContour(contour));
+}
+
+// A corner a rounding above the middle of a horizontal edge touches it,
+// though it lies outside the edge's box (of no height).
+TEST(SimpleContour, CornerJustOffAnEdgesBoxStillTouchesIt) {
+  std::mt19937 random(7);
+  TKelpTriangulationPolygon contour = LongContour(random, 80, 0, 1.0);
+  contour[10] = {-0.5, 0.25};
+  contour[11] = {-0.25, 0.25};
+  contour[40] = {-0.375, 0.25 + 5e-13};
+  ASSERT_TRUE(kelp::sweep::TouchesItselfByEveryPair(contour));
+  EXPECT_TRUE(TouchesItself(contour));
+}
+
+}  // namespace
