@@ -96,7 +96,7 @@ std::vector<TEdge*> CancelEqualEdges(std::vector<TEdge*> edges) {
 }
 
 // Puts each edge's ends in sheared-x order again after points moved; edges
-// whose ends now coincide are left out.
+// whose ends have come to coincide are left out.
 void ReorderEnds(std::vector<TEdge*>& edges) {
   std::erase_if(edges, [](const TEdge* e) { return SamePlace(*e->P1, *e->P2); });
   for (TEdge* e : edges)
