@@ -17,6 +17,13 @@ bool Meets(const IntPoint& a, const IntPoint& b, const TGridBox& box) {
          std::min(a.Y, b.Y) <= box.maxY;
 }
 
+bool IsEmpty(const TGridBox& box) { return box.minX > box.maxX; }
+
+TGridBox Including(const TGridBox& box, const IntPoint& p) {
+  if (IsEmpty(box)) return {p.X, p.Y, p.X, p.Y};
+  return {std::min(box.minX, p.X), std::min(box.minY, p.Y), std::max(box.maxX, p.X), std::max(box.maxY, p.Y)};
+}
+
 TGridBox Grown(const TGridBox& box, cInt margin) {
   return {box.minX - margin, box.minY - margin, box.maxX + margin, box.maxY + margin};
 }
@@ -41,21 +48,14 @@ int TLocalClipSet::RayCrossings(const IntPoint& a, const IntPoint& b, const TCen
   return turn < 0 ? -1 : 0;
 }
 
-TLocalClipSet::TLocalClipSet(const ClipperLib::Paths& contours) : contours_(contours), frame_{0, 0, 0, 0} {
-  bool first = true;
+TLocalClipSet::TLocalClipSet(const ClipperLib::Paths& contours) : contours_(contours), frame_{0, 0, -1, -1} {
   for (const ClipperLib::Path& path : contours) {
     TGridBox bounds{0, 0, -1, -1};  // empty
-    for (const IntPoint& p : path) {
-      if (first) frame_ = {p.X, p.Y, p.X, p.Y};
-      if (bounds.minX > bounds.maxX) bounds = {p.X, p.Y, p.X, p.Y};
-      first = false;
-      frame_ = {std::min(frame_.minX, p.X), std::min(frame_.minY, p.Y), std::max(frame_.maxX, p.X),
-                std::max(frame_.maxY, p.Y)};
-      bounds = {std::min(bounds.minX, p.X), std::min(bounds.minY, p.Y), std::max(bounds.maxX, p.X),
-                std::max(bounds.maxY, p.Y)};
-    }
+    for (const IntPoint& p : path) bounds = Including(bounds, p);
     contourBounds_.push_back(bounds);
+    if (!IsEmpty(bounds)) frame_ = Including(Including(frame_, {bounds.minX, bounds.minY}), {bounds.maxX, bounds.maxY});
   }
+  if (IsEmpty(frame_)) frame_ = {0, 0, 0, 0};
   frame_ = Grown(frame_, 1);
   outerFrame_ = Grown(frame_, 1);
 }
@@ -65,7 +65,7 @@ TLocalClipSet::TLocalClipSet(const ClipperLib::Paths& contours) : contours_(cont
 // left from the centre: all above it, all not above it, or all to its right
 // (RayCrossings). Such contours are passed over unread.
 bool TLocalClipSet::PassesOver(const TGridBox& bounds, const TGridBox& box, const TCentre& centre) {
-  const bool clear = bounds.minX > bounds.maxX || bounds.maxX < box.minX || bounds.minX > box.maxX ||
+  const bool clear = IsEmpty(bounds) || bounds.maxX < box.minX || bounds.minX > box.maxX ||
                      bounds.maxY < box.minY || bounds.minY > box.maxY;
   return clear && (2 * bounds.minY > centre.y || 2 * bounds.maxY <= centre.y || 2 * bounds.minX > centre.x);
 }
