@@ -36,8 +36,6 @@ using TIndex = std::uint32_t;
 using TPoint = TKelpTriangulationPoint;
 
 constexpr TIndex Unknown = std::numeric_limits<TIndex>::max();
-// Clipper's default; only miter joins use it.
-constexpr double MiterLimit = 2;
 
 std::uint64_t EdgeKey(TIndex from, TIndex to) { return (static_cast<std::uint64_t>(from) << 32) | to; }
 
@@ -210,14 +208,6 @@ std::vector<TBevelLayer> BevelLayers(const TBevel& bevel, double depthMm) {
   }
   layers.push_back({bevel.inset, depthMm});
   return layers;
-}
-
-ClipperLib::Paths ShrinkRings(const ClipperLib::Paths& rings, double inset, double arcTolerance) {
-  ClipperLib::ClipperOffset offset(MiterLimit, arcTolerance);
-  offset.AddPaths(rings, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-  ClipperLib::Paths shrunk;
-  offset.Execute(shrunk, -inset);
-  return shrunk;
 }
 
 // Clipper finds crossings by rounding where edges stand at the top of each

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Face.hpp"
+#include "Inset.hpp"
 #include "Region.hpp"
 
 #include <functional>
@@ -41,9 +42,6 @@ double BevelArcTolerance(double flatteningTolerance);
 // The foot (inset 0, depth - bevel depth) first, the flat top (full inset,
 // the depth) last.
 std::vector<TBevelLayer> BevelLayers(const TBevel& bevel, double depthMm);
-
-// The rings of a region shrunk by `inset` grid units, corners rounded.
-ClipperLib::Paths ShrinkRings(const ClipperLib::Paths& rings, double inset, double arcTolerance);
 
 // Triangulates one piece of a band or top (TriangulatePiece, or a
 // fallback); may throw std::runtime_error where nothing covers the piece

@@ -1,0 +1,157 @@
+// The shrunk region against what it must be: exact corners and arcs on
+// shapes whose erosion is known, and Clipper's own offsetting of every
+// glyph of a font, within the rounding of the points.
+#include "mesh/GlyphOutline.hpp"
+#include "mesh/Inset.hpp"
+#include "mesh/Region.hpp"
+#include "text/FontFace.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelp {
+namespace {
+
+using ClipperLib::Path;
+using ClipperLib::Paths;
+
+double Area(const Paths& rings) {
+  double area = 0;
+  for (const Path& ring : rings) area += ClipperLib::Area(ring);
+  return area;
+}
+
+double Perimeter(const Paths& rings) {
+  double length = 0;
+  for (const Path& ring : rings)
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+      length += std::hypot(static_cast<double>(ring[i].X - ring[j].X), static_cast<double>(ring[i].Y - ring[j].Y));
+  return length;
+}
+
+Paths Combined(const Paths& a, const Paths& b, ClipperLib::ClipType operation) {
+  ClipperLib::Clipper clipper;
+  clipper.AddPaths(a, ClipperLib::ptSubject, true);
+  clipper.AddPaths(b, ClipperLib::ptClip, true);
+  Paths result;
+  clipper.Execute(operation, result, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  return result;
+}
+
+// Clipper's own round-joined offsetting: the reference.
+Paths ClipperShrunk(const Paths& rings, double inset, double arcTolerance) {
+  ClipperLib::ClipperOffset offset(2, arcTolerance);
+  offset.AddPaths(rings, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+  Paths shrunk;
+  offset.Execute(shrunk, -inset);
+  return shrunk;
+}
+
+Path Rectangle(ClipperLib::cInt left, ClipperLib::cInt bottom, ClipperLib::cInt right, ClipperLib::cInt top) {
+  return {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
+}
+
+struct TKnownCase {
+  const char* name;
+  Paths rings;
+  double inset;
+  double area;  // of the exact erosion
+  std::size_t ringCount;
+};
+
+// Erosions with a closed form. Corners that turn towards the region stay
+// sharp; those that turn away become arcs of the inset's radius, cut as
+// chords within the arc tolerance.
+std::vector<TKnownCase> KnownCases() {
+  const double pi = std::numbers::pi;
+  Path hole = Rectangle(4000, 4000, 6000, 6000);
+  std::reverse(hole.begin(), hole.end());
+  return {
+      {"Square", {Rectangle(0, 0, 10000, 10000)}, 1000, 8000.0 * 8000, 1},
+      // Two arms 4000 wide: 2000 wide once shrunk, with a quarter circle
+      // round the inner corner between them.
+      {"LShape",
+       {{{0, 0}, {10000, 0}, {10000, 4000}, {4000, 4000}, {4000, 10000}, {0, 10000}}},
+       1000,
+       8000.0 * 2000 + 2000.0 * 6000 + 1000.0 * 1000 * (1 - pi / 4),
+       1},
+      // A hole grows by the inset, its corners rounded.
+      {"SquareHole", {Rectangle(0, 0, 10000, 10000), hole}, 1000, 8000.0 * 8000 - (12e6 + pi * 1e6), 2},
+      // A stroke thinner than twice the inset vanishes.
+      {"ThinStroke", {Rectangle(0, 0, 10000, 1500)}, 1000, 0, 0},
+      // A needle: its tip is far too sharp for its moved edges to meet at
+      // their crossing, which lies far outside it.
+      {"Needle", {{{0, 0}, {20000, 1000}, {0, 2000}}}, 1200, 0, 0},
+      // The same needle on a square: where the crossing of its moved edges
+      // lies (deep inside the square's far side) nothing may be cut away.
+      {"SquareWithNeedle",
+       {{{0, 0}, {10000, 0}, {10000, 4900}, {30000, 5000}, {10000, 5100}, {10000, 10000}, {0, 10000}}},
+       1000,
+       8000.0 * 8000,
+       1},
+  };
+}
+
+TEST(ShrinkRings, KnownErosionsComeOutWithinTheArcToleranceAndTheGrid) {
+  constexpr double ArcTolerance = 5;
+  for (const TKnownCase& c : KnownCases()) {
+    SCOPED_TRACE(c.name);
+    const Paths shrunk = ShrinkRings(c.rings, c.inset, ArcTolerance);
+    EXPECT_EQ(shrunk.size(), c.ringCount);
+    // Chords within the tolerance of the arcs, points rounded to the grid.
+    const double slack = (ArcTolerance + 1) * Perimeter(shrunk);
+    EXPECT_NEAR(Area(shrunk), c.area, slack);
+    EXPECT_EQ(Area(Combined(shrunk, c.rings, ClipperLib::ctDifference)), 0) << "strays outside the region";
+  }
+}
+
+TEST(ShrinkRings, CornersTurningTowardsTheRegionStaySharp) {
+  const Paths shrunk = ShrinkRings({Rectangle(0, 0, 10000, 10000)}, 1000, 5);
+  ASSERT_EQ(shrunk.size(), 1u);
+  EXPECT_EQ(Area(shrunk), 8000.0 * 8000);
+  EXPECT_EQ(shrunk[0].size(), 4u);
+}
+
+// Every third glyph of FreeSans at the bevel's usual insets: the result lies
+// inside the region, and apart from Clipper's offsetting by no more than
+// the two constructions' chords stray from the true arcs, and rounding.
+TEST(ShrinkRings, EveryFreeSansGlyphMatchesClipperOffsetting) {
+  const TFontFace font(KELP_FREESANS_TTF);
+  const TGrid grid = GridForEm(font.UnitsPerEm());
+  TFlattening flattening;
+  flattening.toleranceFontUnits = font.UnitsPerEm() / 1000.0;
+  const double arcTolerance = 0.1 * flattening.toleranceFontUnits * grid.PerFontUnit();
+  const double em = font.UnitsPerEm() * grid.PerFontUnit();
+  double worst = 0;
+  std::string worstGlyph;
+  for (unsigned g = 0; g < static_cast<unsigned>(font.Face()->num_glyphs); g += 3) {
+    const std::optional<TGlyphContours> contours = FlattenOutline(font.LoadOutline(g), flattening, grid);
+    if (!contours) continue;
+    const TRegion region =
+        BuildRegion(contours->contours, contours->evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero);
+    for (const TRegionPiece& piece : region) {
+      Paths rings{piece.outer};
+      rings.insert(rings.end(), piece.holes.begin(), piece.holes.end());
+      for (const double insetEm : {0.02, 0.05, 0.1}) {
+        const double inset = insetEm * em;
+        const Paths ours = ShrinkRings(rings, inset, arcTolerance);
+        const Paths reference = ClipperShrunk(rings, inset, arcTolerance);
+        ASSERT_EQ(Area(Combined(ours, rings, ClipperLib::ctDifference)), 0) << "glyph " << g;
+        const double apart = Area(Combined(ours, reference, ClipperLib::ctXor));
+        const double meanBoundary = (Perimeter(reference) + Perimeter(ours)) / 2;
+        const double perUnitOfBoundary = apart / std::max(1.0, meanBoundary);
+        if (perUnitOfBoundary > worst) worst = perUnitOfBoundary, worstGlyph = std::to_string(g) + " at " + std::to_string(insetEm);
+      }
+    }
+  }
+  EXPECT_LE(worst, arcTolerance + 1) << "worst: glyph " << worstGlyph;
+}
+
+}  // namespace
+}  // namespace kelp
