@@ -343,6 +343,9 @@ std::vector<TIndex> Reversed(std::vector<TIndex> ring) {
   return ring;
 }
 
+// Grid units: how far rounding moves a point of an inset, at most.
+constexpr double InsetRounding = 1;
+
 // The piece's insets, one per layer, each shrunk from the piece's rings and
 // computed when first asked for: past an inset that takes the whole piece
 // every larger one does too, and offsetting is the dearest step.
@@ -357,6 +360,16 @@ class TInsets {
       insets_[layer] = gone ? ClipperLib::Paths{} : ShrinkRings(rings_, layers_[layer].inset, arcTolerance_);
     }
     return *insets_[layer];
+  }
+
+  // Whether the inset of layer `upper` lies inside that of layer `lower`
+  // with room to spare, whatever their rounding: each stands within its
+  // arc tolerance and a unit of the true erosion, whose boundaries lie the
+  // difference of the insets apart.
+  bool Nest(std::size_t lower, std::size_t upper) const {
+    const double upperInset = layers_[upper].inset;
+    const double arcError = std::min(arcTolerance_, 0.25 * upperInset);
+    return upperInset - layers_[lower].inset > arcError + 2 * InsetRounding;
   }
 
  private:
@@ -404,14 +417,21 @@ class TLayeredFace {
     bool added = false;
   };
 
-  bool AddBand(std::size_t k, bool aboveIsTop) {
-    // The layer above is the inset clipped to this one. Clipping moves a
-    // few points by rounding where edges converge (a crossing reported at a
-    // spike's tip), and the layers are defined as clipping leaves them.
+  // The inset clipped to this layer, or the inset itself where the two
+  // cannot meet. Clipping moves a few points by rounding where edges
+  // converge (a crossing reported at a spike's tip), and the layers are
+  // defined as clipping leaves them.
+  ClipperLib::Paths LayerAbove(std::size_t k) {
+    if (insets_.Nest(k, k + 1)) return insets_[k + 1];
     ClipperLib::Paths clipped;
     ClipperLib::Clipper clipper;
     Prepare(clipper, rings_, insets_[k + 1]);
     clipper.Execute(ClipperLib::ctIntersection, clipped, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return clipped;
+  }
+
+  bool AddBand(std::size_t k, bool aboveIsTop) {
+    ClipperLib::Paths clipped = LayerAbove(k);
     if (clipped.empty()) {
       top_ = k;
       return AddTriangulated({}, k, true);

@@ -123,26 +123,13 @@ std::string SolidFaults(const TFontFace& font, unsigned glyph, const TTextSolidO
   }
   if (pointsOnRingsOnly && offLayers) faults << offLayers << " vertices off the layer heights; ";
 
-  // At the top stand the shrunk pieces and the band triangles whose corners
-  // all lie on their rings, outside them. Rounded to the grid, a shrunk
-  // piece can stray a sliver past a less shrunk one where the two run
-  // close; the layers are clipped to nest, so the top is what every inset
-  // of its piece covers.
+  // At the top stand the pieces shrunk by the full inset, and the band
+  // triangles whose corners all lie on their rings, outside them. The
+  // insets of these bevels lie far enough apart to nest without clipping,
+  // so the top is the full inset itself.
   ClipperLib::Paths top;
   for (const TRegionPiece& piece : glyphRegion.region) {
-    ClipperLib::Paths shrunk = RegionRings({piece});
-    for (const TBevelLayer& layer : layers) {
-      if (layer.inset == 0) continue;
-      // Clipper rounds the points where two insets cross by the edges it
-      // meets, so the oracle keeps collinear points and splits touching
-      // rings as the layers do; otherwise such a point can land a unit away.
-      ClipperLib::Clipper clipper;
-      clipper.StrictlySimple(true);
-      clipper.PreserveCollinear(true);
-      clipper.AddPaths(shrunk, ClipperLib::ptSubject, true);
-      clipper.AddPaths(ShrinkRings(RegionRings({piece}), layer.inset, bevel.arcTolerance), ClipperLib::ptClip, true);
-      clipper.Execute(ClipperLib::ctIntersection, shrunk, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    }
+    const ClipperLib::Paths shrunk = ShrinkRings(RegionRings({piece}), bevel.inset, bevel.arcTolerance);
     top.insert(top.end(), shrunk.begin(), shrunk.end());
   }
   const ClipperLib::Paths fineTop = Scaled(top, CentroidScale);
