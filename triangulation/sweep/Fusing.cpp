@@ -88,17 +88,35 @@ bool AnyEdgeNearBox(const TRingPolygon& ring, const TRingBox& box) {
   return false;
 }
 
+// Which points may be Near some corner of a ring: those in the corners' box
+// widened by the ring reach, far more than Near grants. A ring with a corner
+// that is not finite answers yes for every point, as its box says nothing.
+class TCornerReach {
+ public:
+  explicit TCornerReach(const TRingPolygon& ring)
+      : box_(Widened(BoxOf(ring))), everywhere_(!AllFinite(VerticesOf(ring))) {}
+  bool MayBeNear(const TRingVertex& p) const {
+    return everywhere_ || (box_.minx <= p.x && p.x <= box_.maxx && box_.miny <= p.y && p.y <= box_.maxy);
+  }
+
+ private:
+  TRingBox box_;
+  bool everywhere_;
+};
+
 enum class TEdgeMeeting { None, Inserted, TJunction };
 
 // Phase one for the edge pair e->e2 of A and f->f2 of B.
+// mayShareEnds false says neither end pairing can be Near, so those tests are
+// skipped.
 TEdgeMeeting MeetEdges(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B, TRingVertex* e, TRingVertex* e2,
-                       TRingVertex* f, TRingVertex* f2) {
-  if (Near(*e, *f) && Near(*e2, *f2)) {
+                       TRingVertex* f, TRingVertex* f2, bool mayShareEnds) {
+  if (mayShareEnds && Near(*e, *f) && Near(*e2, *f2)) {
     MarkShared(e, f);
     MarkShared(e2, f2);
     return TEdgeMeeting::None;
   }
-  if (Near(*e, *f2) && Near(*e2, *f)) {
+  if (mayShareEnds && Near(*e, *f2) && Near(*e2, *f)) {
     MarkShared(e, f2);
     MarkShared(e2, f);
     return TEdgeMeeting::None;
@@ -144,14 +162,16 @@ bool FindIntersections(TTriangulatorState& state, TRingPolygon& A, TRingPolygon&
     edgesOfB.emplace_back(f, NextOriginal(f, B.count));
     f = f->next;
   } while (f != B.first);
+  const TCornerReach nearB(B);
   TRingVertex* e = A.first;
   do {
     if (!e->intersection) {
       TRingVertex* e2 = NextOriginal(e, A.count);
+      const bool mayShareEnds = nearB.MayBeNear(*e) && nearB.MayBeNear(*e2);
       for (auto& [f1, f2] : edgesOfB) {
         if (f1->intersection) continue;
         if (f2->intersection) f2 = NextOriginal(f1, B.count);
-        if (MeetEdges(state, A, B, e, e2, f1, f2) == TEdgeMeeting::TJunction) return false;
+        if (MeetEdges(state, A, B, e, e2, f1, f2, mayShareEnds) == TEdgeMeeting::TJunction) return false;
       }
     }
     e = e->next;
@@ -222,6 +242,11 @@ struct TEdgeSpan {
   const TRingVertex* from;
   const TRingVertex* to;
   double minx, maxx, miny, maxy;
+};
+
+struct TSpanKey {
+  double minx;
+  std::uint32_t index;
 };
 
 // Walks every non-intersection vertex q of a ring with the next such vertex.
@@ -333,6 +358,7 @@ void RemoveDuplicateVertices(TTriangulatorState& state, TRingPolygon& polygon) {
 // ear clipping of a pinched ring may find no ear and leave area uncovered.
 bool TouchesItself(const TRingPolygon& ring) {
   std::vector<const TRingVertex*> corners;  // the last vertex of every run of repeats
+  corners.reserve(static_cast<std::size_t>(ring.count));
   const TRingVertex* v = ring.first;
   for (std::int32_t k = 0; k < ring.count; ++k, v = v->next)
     if (!Near(*v, *v->next)) corners.push_back(v);
@@ -398,16 +424,22 @@ bool CrossesProperly(const TRingPolygon& A, const TRingPolygon& B) {
 bool CrossesItself(const TRingPolygon& ring) {
   if (!AllFinite(VerticesOf(ring))) return CrossesProperly(ring, ring);
   std::vector<TEdgeSpan> edges;
+  edges.reserve(static_cast<std::size_t>(ring.count));
   AnyOriginalEdge(ring, [&](const TRingVertex& q, const TRingVertex& q2) {
     edges.push_back({&q, &q2, Min(q.x, q2.x), Max(q.x, q2.x), Min(q.y, q2.y), Max(q.y, q2.y)});
     return false;
   });
-  std::stable_sort(edges.begin(), edges.end(), [](const TEdgeSpan& a, const TEdgeSpan& b) { return a.minx < b.minx; });
-  for (std::size_t i = 0; i < edges.size(); ++i) {
-    const TEdgeSpan& e = edges[i];
+  // Small keys are sorted rather than the spans; a merge sort suits the long
+  // ordered runs in which a ring's edges come.
+  std::vector<TSpanKey> order;
+  order.reserve(edges.size());
+  for (std::size_t i = 0; i < edges.size(); ++i) order.push_back({edges[i].minx, static_cast<std::uint32_t>(i)});
+  std::stable_sort(order.begin(), order.end(), [](const TSpanKey& a, const TSpanKey& b) { return a.minx < b.minx; });
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const TEdgeSpan& e = edges[order[i].index];
     // Edges that start right of e's span have boxes apart from it.
-    for (std::size_t j = i + 1; j < edges.size() && !(e.maxx < edges[j].minx); ++j) {
-      const TEdgeSpan& f = edges[j];
+    for (std::size_t j = i + 1; j < order.size() && !(e.maxx < order[j].minx); ++j) {
+      const TEdgeSpan& f = edges[order[j].index];
       if (e.maxy < f.miny || f.maxy < e.miny) continue;  // boxes apart: no crossing either way
       if (EdgesCross(*e.from, *e.to, *f.from, *f.to) || EdgesCross(*f.from, *f.to, *e.from, *e.to)) return true;
     }
