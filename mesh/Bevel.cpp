@@ -19,6 +19,7 @@
 #include "mesh/Bevel.hpp"
 
 #include "mesh/BandZip.hpp"
+#include "mesh/DirectedEdges.hpp"
 #include "mesh/NearPoints.hpp"
 
 #include <algorithm>
@@ -78,13 +79,11 @@ TRegion Pieces(const ClipperLib::Paths& subject, const ClipperLib::Paths& clip, 
 
 // The edges used once, each from its start point to its end point.
 std::unordered_map<TIndex, TIndex> BoundaryNext(const TFace& face) {
-  std::unordered_map<std::uint64_t, int> uses;
-  for (const TFaceTriangle& t : face.triangles)
-    for (int k = 0; k < 3; ++k) uses[EdgeKey(t[k], t[(k + 1) % 3])] = 1;
+  const TDirectedEdges edges(face.triangles);
   std::unordered_map<TIndex, TIndex> next;
   for (const TFaceTriangle& t : face.triangles)
     for (int k = 0; k < 3; ++k)
-      if (!uses.contains(EdgeKey(t[(k + 1) % 3], t[k]))) next[t[k]] = t[(k + 1) % 3];
+      if (edges.OnBoundary(t[k], t[(k + 1) % 3])) next[t[k]] = t[(k + 1) % 3];
   return next;
 }
 
@@ -294,21 +293,17 @@ std::optional<std::vector<std::vector<TIndex>>> BoundaryChains(const TFace& face
     std::iota(chain.begin(), chain.end(), first);
     first += static_cast<TIndex>(size);
   }
-  std::vector<std::uint64_t> edges;
-  edges.reserve(3 * face.triangles.size());
-  for (const TFaceTriangle& t : face.triangles)
-    for (int k = 0; k < 3; ++k) edges.push_back(EdgeKey(t[k], t[(k + 1) % 3]));
-  std::sort(edges.begin(), edges.end());
+  const TDirectedEdges edges(face.triangles);
   std::vector<TIndex> next(face.points.size(), Unknown);
   std::size_t boundaryEdges = 0;
-  for (const std::uint64_t edge : edges) {
-    const auto from = static_cast<TIndex>(edge >> 32), to = static_cast<TIndex>(edge);
-    if (!std::binary_search(edges.begin(), edges.end(), EdgeKey(to, from))) {
+  for (const TFaceTriangle& t : face.triangles)
+    for (int k = 0; k < 3; ++k) {
+      const TIndex from = t[k], to = t[(k + 1) % 3];
+      if (!edges.OnBoundary(from, to)) continue;
       if (next[from] != Unknown) return std::nullopt;
       next[from] = to;
       ++boundaryEdges;
     }
-  }
   std::size_t chainEdges = 0;
   for (std::vector<TIndex>& chain : chains) {
     std::vector<TIndex> withAdded;

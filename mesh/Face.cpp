@@ -19,6 +19,7 @@
 // overlap that rounding cannot explain makes it unfaithful.
 #include "mesh/Face.hpp"
 
+#include "mesh/DirectedEdges.hpp"
 #include "mesh/NearPoints.hpp"
 
 #include <algorithm>
@@ -26,7 +27,6 @@
 #include <numbers>
 #include <numeric>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace kelp {
 namespace {
@@ -172,8 +172,6 @@ bool RunTriangulator(TTriangulator triangulator, const TKelpTriangulationPolygon
   return false;
 }
 
-std::uint64_t EdgeKey(TIndex from, TIndex to) { return (static_cast<std::uint64_t>(from) << 32) | to; }
-
 // Step 3: the points lying inside an edge, found through the points sorted by x.
 class TEdgePoints {
  public:
@@ -236,16 +234,14 @@ class TConformer {
       : mapper_(mapper), points_(points), heights_(heights), tolerance_(tolerance) {}
 
   std::vector<TFaceTriangle> Conform(const std::vector<TFaceTriangle>& triangles) {
-    std::unordered_set<std::uint64_t> edges;
-    for (const TFaceTriangle& t : triangles)
-      for (int k = 0; k < 3; ++k) edges.insert(EdgeKey(t[k], t[(k + 1) % 3]));
+    const TDirectedEdges edges(triangles);
     const TEdgePoints edgePoints(points_, tolerance_);
     std::vector<TFaceTriangle> result;
     result.reserve(triangles.size());
     for (const TFaceTriangle& t : triangles) {
       std::array<std::vector<TIndex>, 3> inside;
       for (int k = 0; k < 3; ++k)
-        if (!edges.contains(EdgeKey(t[(k + 1) % 3], t[k]))) inside[k] = edgePoints.Inside(t[k], t[(k + 1) % 3]);
+        if (edges.OnBoundary(t[k], t[(k + 1) % 3])) inside[k] = edgePoints.Inside(t[k], t[(k + 1) % 3]);
       Split(t, inside, result);
     }
     return result;
@@ -316,14 +312,12 @@ TMeasure MeasureRings(const TKelpTriangulationPolygons& rings) {
 }
 
 TMeasure MeasureFace(const std::vector<TFaceTriangle>& triangles, const std::vector<TPoint>& points) {
-  std::unordered_set<std::uint64_t> edges;
-  for (const TFaceTriangle& t : triangles)
-    for (int k = 0; k < 3; ++k) edges.insert(EdgeKey(t[k], t[(k + 1) % 3]));
+  const TDirectedEdges edges(triangles);
   TMeasure measure;
   for (const TFaceTriangle& t : triangles) {
     measure.twiceArea += Cross(points[t[0]], points[t[1]], points[t[2]]);
     for (int k = 0; k < 3; ++k)
-      if (!edges.contains(EdgeKey(t[(k + 1) % 3], t[k]))) measure.boundaryLength += Distance(points[t[k]], points[t[(k + 1) % 3]]);
+      if (edges.OnBoundary(t[k], t[(k + 1) % 3])) measure.boundaryLength += Distance(points[t[k]], points[t[(k + 1) % 3]]);
   }
   return measure;
 }

@@ -1,14 +1,13 @@
 #include "mesh/Solid.hpp"
 
+#include "mesh/DirectedEdges.hpp"
+
 #include <limits>
-#include <unordered_set>
 
 namespace kelp {
 namespace {
 
 constexpr std::uint32_t Unused = std::numeric_limits<std::uint32_t>::max();
-
-std::uint64_t EdgeKey(std::uint32_t from, std::uint32_t to) { return (static_cast<std::uint64_t>(from) << 32) | to; }
 
 }  // namespace
 
@@ -28,14 +27,10 @@ void AppendSolid(const TFace& face, const TSideHeights& heights, const TExtrusio
       object.vertices.push_back({x, y, heights.backMm.empty() ? 0.0 : heights.backMm[i]});
     }
   };
-  std::unordered_set<std::uint64_t> edges;
-  edges.reserve(3 * face.triangles.size());
-  for (const TFaceTriangle& t : face.triangles) {
-    for (int k = 0; k < 3; ++k) {
-      vertexPair(t[k]);
-      edges.insert(EdgeKey(t[k], t[(k + 1) % 3]));
-    }
-  }
+  for (const TFaceTriangle& t : face.triangles)
+    for (const std::uint32_t i : t) vertexPair(i);
+  const TDirectedEdges edges(face.triangles);
+  object.triangles.reserve(object.triangles.size() + 4 * face.triangles.size());
   for (const TFaceTriangle& t : face.triangles) {
     object.triangles.push_back({front[t[0]], front[t[1]], front[t[2]]});
     object.triangles.push_back({back[t[0]], back[t[2]], back[t[1]]});
@@ -45,7 +40,7 @@ void AppendSolid(const TFace& face, const TSideHeights& heights, const TExtrusio
   for (const TFaceTriangle& t : face.triangles) {
     for (int k = 0; k < 3; ++k) {
       const std::uint32_t u = t[k], v = t[(k + 1) % 3];
-      if (edges.contains(EdgeKey(v, u))) continue;
+      if (!edges.OnBoundary(u, v)) continue;
       object.triangles.push_back({back[u], back[v], front[v]});
       object.triangles.push_back({back[u], front[v], front[u]});
     }
