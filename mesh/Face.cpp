@@ -26,7 +26,8 @@
 #include <cmath>
 #include <numbers>
 #include <numeric>
-#include <unordered_map>
+#include <span>
+#include <tuple>
 
 namespace kelp {
 namespace {
@@ -95,19 +96,52 @@ class TPieceFrame {
   std::vector<TIndex> previous_, next_;
 };
 
+// Ring points by their integer position, sorted so that the points sharing
+// one (where rings touch) lie side by side, in ring order.
+class TRingPointsByPosition {
+ public:
+  explicit TRingPointsByPosition(const std::vector<TPoint>& points) {
+    entries_.reserve(points.size());
+    for (TIndex i = 0; i < points.size(); ++i) entries_.push_back({Key(points[i]), i});
+    std::sort(entries_.begin(), entries_.end(), [](const TEntry& a, const TEntry& b) {
+      return std::tie(a.key.x, a.key.y, a.index) < std::tie(b.key.x, b.key.y, b.index);
+    });
+    indices_.reserve(entries_.size());
+    for (const TEntry& entry : entries_) indices_.push_back(entry.index);
+  }
+
+  // The ring points at an integer position, empty where there are none.
+  std::span<const TIndex> At(TPoint p) const {
+    const TGridCell key = Key(p);
+    const auto [low, high] = std::equal_range(entries_.begin(), entries_.end(), TEntry{key, 0},
+                                              [](const TEntry& a, const TEntry& b) {
+                                                return std::tie(a.key.x, a.key.y) < std::tie(b.key.x, b.key.y);
+                                              });
+    return {indices_.data() + (low - entries_.begin()), static_cast<std::size_t>(high - low)};
+  }
+
+ private:
+  struct TEntry {
+    TGridCell key;
+    TIndex index;
+  };
+  static TGridCell Key(TPoint p) { return {static_cast<std::int64_t>(p.x), static_cast<std::int64_t>(p.y)}; }
+
+  std::vector<TEntry> entries_;
+  std::vector<TIndex> indices_;
+};
+
 // Step 1: triangle corners to point indices.
 class TCornerMapper {
  public:
   TCornerMapper(const TPieceFrame& frame, double tolerance)
-      : frame_(frame), tolerance_(tolerance), points_(frame.Points()), addedPoints_(tolerance) {
-    for (TIndex i = 0; i < points_.size(); ++i) ringPoints_[Key(points_[i])].push_back(i);
-  }
+      : frame_(frame), tolerance_(tolerance), points_(frame.Points()), ringPoints_(points_), addedPoints_(tolerance) {}
 
   TIndex Map(TPoint corner, TPoint other1, TPoint other2) {
     const TPoint rounded{std::nearbyint(corner.x), std::nearbyint(corner.y)};
     if (Distance(corner, rounded) <= std::max(tolerance_, RingSnap)) {
-      const auto found = ringPoints_.find(Key(rounded));
-      if (found != ringPoints_.end()) return PickByWedge(found->second, {(other1.x + other2.x) / 2, (other1.y + other2.y) / 2});
+      const std::span<const TIndex> found = ringPoints_.At(rounded);
+      if (!found.empty()) return PickByWedge(found, {(other1.x + other2.x) / 2, (other1.y + other2.y) / 2});
     }
     return AddedPoint(corner);
   }
@@ -116,7 +150,7 @@ class TCornerMapper {
   // `toward` may use, where rings touch.
   TIndex AtTouch(TIndex i, TPoint toward) const {
     if (i >= frame_.Points().size()) return i;
-    const std::vector<TIndex>& sharing = ringPoints_.at(Key(points_[i]));
+    const std::span<const TIndex> sharing = ringPoints_.At(points_[i]);
     return sharing.size() == 1 ? i : PickByWedge(sharing, toward);
   }
 
@@ -126,7 +160,7 @@ class TCornerMapper {
   // each running counter-clockwise from a ring point's leaving edge to the
   // next arriving edge of any ring there. A sector is that ring point's: so
   // every point of the solid has one fan of triangles around it.
-  TIndex PickByWedge(const std::vector<TIndex>& candidates, TPoint toward) const {
+  TIndex PickByWedge(std::span<const TIndex> candidates, TPoint toward) const {
     if (candidates.size() == 1) return candidates.front();
     const TPoint at = points_[candidates.front()];
     for (TIndex i : candidates) {
@@ -139,7 +173,6 @@ class TCornerMapper {
   }
 
  private:
-  static TGridCell Key(TPoint p) { return {static_cast<std::int64_t>(p.x), static_cast<std::int64_t>(p.y)}; }
   static double Angle(TPoint from, TPoint to) { return std::atan2(to.y - from.y, to.x - from.x); }
   // Counter-clockwise turn from one direction to another, in (0, 2 pi].
   static double TurnFrom(double from, double to) {
@@ -158,7 +191,7 @@ class TCornerMapper {
   const TPieceFrame& frame_;
   double tolerance_;
   std::vector<TPoint> points_;
-  std::unordered_map<TGridCell, std::vector<TIndex>, TGridCellHash> ringPoints_;
+  TRingPointsByPosition ringPoints_;
   TNearPoints addedPoints_;
 };
 
