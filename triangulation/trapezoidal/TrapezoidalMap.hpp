@@ -58,6 +58,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace kelp::trapezoidal {
@@ -87,19 +88,31 @@ inline constexpr long double OrientationFilter = 0x1p-61L;
 inline constexpr double DoubleOrientationFilter = 0x1p-50;
 inline constexpr double DoubleOrientationFloor = 0x1p-960;
 
+struct TTrapezoid;
+struct TNode;
+struct TPolygon;
+
 // The per-call pool: every record of the call comes from it, and all are
-// released together when it dies. The shared arena, under the pool's names.
+// released together when it dies. Trapezoids and search nodes each come
+// from an arena of their own: the passes over the map's list and the walks
+// down the search structure then run through contiguous memory, not through
+// records interleaved with every other kind.
 class TPool : public TArena {
  public:
   template <class TRecord>
   TRecord* PoolAlloc() {
-    return ArenaAlloc<TRecord>();
+    if constexpr (std::is_same_v<TRecord, TTrapezoid>)
+      return trapezoids_.ArenaAlloc<TRecord>();
+    else if constexpr (std::is_same_v<TRecord, TNode>)
+      return nodes_.ArenaAlloc<TRecord>();
+    else
+      return ArenaAlloc<TRecord>();
   }
-};
 
-struct TTrapezoid;
-struct TNode;
-struct TPolygon;
+ private:
+  TArena trapezoids_;
+  TArena nodes_;
+};
 
 struct TPoint {
   double x;  // sheared
