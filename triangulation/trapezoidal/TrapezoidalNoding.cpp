@@ -20,13 +20,15 @@ struct TCut {
 
 double SnapDistance(const TPoint& p) { return SnapTolerance * std::max(std::fabs(p.x), std::fabs(p.y)); }
 
-// Distinct points within the snap distance, which the noding makes one.
-bool Near(const TPoint& a, const TPoint& b) {
+// Distinct points no farther apart than `reach` in x and in y.
+bool WithinReach(const TPoint& a, const TPoint& b, double reach) {
   const double dx = std::fabs(a.x - b.x), dy = std::fabs(a.y - b.y);
   if (dx == 0 && dy == 0) return false;  // the same place, most often a shared end
-  const double reach = std::max(SnapDistance(a), SnapDistance(b));
   return dx <= reach && dy <= reach;
 }
+
+// Distinct points within the snap distance, which the noding makes one.
+bool Near(const TPoint& a, const TPoint& b) { return WithinReach(a, b, std::max(SnapDistance(a), SnapDistance(b))); }
 
 // Near for points whose snap distances are at most `reach`: points farther
 // apart than that are not Near, and most pairs are told by that alone.
@@ -58,6 +60,21 @@ TEdge* OrderedEdge(TPool& pool, TPoint* a, TPoint* b) {
   e->P1 = aFirst ? a : b;
   e->P2 = aFirst ? b : a;
   return e;
+}
+
+// True when the sides of t's ends with respect to s (exact signs) already
+// show that the two edges neither cross nor touch away from a shared end,
+// so that the sides of s's ends with respect to t are not needed:
+//  - both of t's ends strictly on one side of s's line: all of t lies
+//    there, so no point of s's line, s's ends included, is on t;
+//  - one of t's ends at an end of s and the other off s's line: the three
+//    points are not collinear, so s's other end is off t's line, and ends
+//    are never interior points.
+bool NoContactFromOneSide(const TEdge& s, const TEdge& t, int tStart, int tEnd) {
+  if (tStart != 0 && tStart == tEnd) return true;
+  if (tStart == 0 && tEnd != 0) return SamePlace(*t.P1, *s.P1) || SamePlace(*t.P1, *s.P2);
+  if (tEnd == 0 && tStart != 0) return SamePlace(*t.P2, *s.P1) || SamePlace(*t.P2, *s.P2);
+  return false;
 }
 
 // Cut points in the order met when walking the edge from P1 to P2.
@@ -295,7 +312,8 @@ class TNoder {
     strips_.Build(sweep_);
     for (std::size_t a = 0; a < sweep_.size(); ++a) {
       const TSweepEdge& s = sweep_[a];
-      if (s.fresh && Near(*edges[s.index]->P1, *edges[s.index]->P2)) nearPoints_ = true;
+      // s.reach is the larger snap distance of the two ends: Near of the ends.
+      if (s.fresh && WithinReach(*edges[s.index]->P1, *edges[s.index]->P2, s.reach)) nearPoints_ = true;
       const double right = s.right + s.reach, low = s.low - s.reach, high = s.high + s.reach;
       if (strips_.Single()) {
         for (std::size_t b = a + 1; b < sweep_.size() && sweep_[b].left <= right; ++b)
@@ -334,6 +352,7 @@ class TNoder {
       return;
     }
     const int tStart = OrientationSign(*s.P1, *s.P2, *t.P1), tEnd = OrientationSign(*s.P1, *s.P2, *t.P2);
+    if (NoContactFromOneSide(s, t, tStart, tEnd)) return;
     const int sStart = OrientationSign(*t.P1, *t.P2, *s.P1), sEnd = OrientationSign(*t.P1, *t.P2, *s.P2);
     if (Opposite(tStart, tEnd) && Opposite(sStart, sEnd)) {
       TPoint* p = CrossingPoint(s, t, Orientation(*t.P1, *t.P2, *s.P1), Orientation(*t.P1, *t.P2, *s.P2));
