@@ -300,9 +300,7 @@ class TNoder {
     cuts_.clear();
     nearPoints_ = false;
     // Sorted as small keys, then laid out in that order.
-    order_.resize(edges.size());
-    for (std::size_t i = 0; i < edges.size(); ++i) order_[i] = {edges[i]->P1->x, static_cast<std::uint32_t>(i)};
-    std::sort(order_.begin(), order_.end());
+    SortByLeftEnd(edges);
     sweep_.resize(edges.size());
     for (std::size_t a = 0; a < order_.size(); ++a) {
       const std::uint32_t i = order_[a].second;
@@ -323,6 +321,38 @@ class TNoder {
       strips_.Candidates(sweep_, a, strips_.StripOf(low), strips_.StripOf(high), right, candidates_);
       for (const std::uint32_t b : candidates_) TestIfBoxesMeet(edges, s, sweep_[b], low, high);
     }
+  }
+
+  // order_: the edges' indices by left end, ties by index. That order is
+  // unique, so any sort gives it. Between sweeps over the same edges the
+  // keys move little (sheared or snapped points), so the last order is
+  // re-keyed and insertion-sorted, and sorted afresh only when that would
+  // shift too far.
+  void SortByLeftEnd(const std::vector<TEdge*>& edges) {
+    if (edges == sortedEdges_) {
+      for (auto& [x, i] : order_) x = edges[i]->P1->x;
+      if (InsertionSort(order_, MaxInsertionShiftsPerEdge * order_.size())) return;
+    } else {
+      order_.resize(edges.size());
+      for (std::size_t i = 0; i < edges.size(); ++i) order_[i] = {edges[i]->P1->x, static_cast<std::uint32_t>(i)};
+    }
+    std::sort(order_.begin(), order_.end());
+    sortedEdges_ = edges;
+  }
+
+  // False, with the keys still a permutation of themselves, once more than
+  // maxShifts moves were made.
+  static bool InsertionSort(std::vector<std::pair<double, std::uint32_t>>& keys, std::size_t maxShifts) {
+    std::size_t shifts = 0;
+    for (std::size_t k = 1; k < keys.size(); ++k) {
+      const auto key = keys[k];
+      std::size_t j = k;
+      for (; j > 0 && key < keys[j - 1]; --j) keys[j] = keys[j - 1];
+      keys[j] = key;
+      shifts += k - j;
+      if (shifts > maxShifts) return false;
+    }
+    return true;
   }
 
   // Tests s with t, later in the sweep, when t reaches into s's
@@ -439,7 +469,10 @@ class TNoder {
 
   TPool& pool_;
   std::vector<TPoint*> points_;
+  // Past this many shifts per edge the insertion sort yields to std::sort.
+  static constexpr std::size_t MaxInsertionShiftsPerEdge = 4;
   std::vector<std::pair<double, std::uint32_t>> order_;
+  std::vector<TEdge*> sortedEdges_;  // the edges order_ was sorted for
   std::vector<TSweepEdge> sweep_;
   TStrips strips_;
   std::vector<std::uint32_t> candidates_;

@@ -109,7 +109,6 @@ void Push(TFillStack& stack, std::size_t& count, TTrapezoid* t) {
 // infinite top or bottom edge, that is, when it is the unbounded face.
 bool LabelFace(const TTrapezoidMap& map, TTrapezoid* start, std::int32_t face, TFillStack& stack) {
   bool unbounded = false;
-  stack.resize(16);
   std::size_t count = 0;
   Push(stack, count, start);
   while (count > 0) {
@@ -118,13 +117,13 @@ bool LabelFace(const TTrapezoidMap& map, TTrapezoid* start, std::int32_t face, T
     t->Face = face;
     // The second test only matters for maps that crossing or zero-width
     // edges have cut open: then a face may reach infinity along a wall.
-    if (t->Top == map.Bounding->Top || t->Bottom == map.Bounding->Bottom || !IsFinitePoint(*t->LeftPoint) ||
-        !IsFinitePoint(*t->RightPoint))
+    if (!unbounded && (t->Top == map.Bounding->Top || t->Bottom == map.Bounding->Bottom ||
+                       !IsFinitePoint(*t->LeftPoint) || !IsFinitePoint(*t->RightPoint)))
       unbounded = true;
+    // A labelled neighbour would be passed over when popped.
     for (TTrapezoid* neighbour : {t->UpperLeft, t->LowerLeft, t->UpperRight, t->LowerRight})
-      if (neighbour != nullptr && !neighbour->Deleted) Push(stack, count, neighbour);
+      if (neighbour != nullptr && !neighbour->Deleted && neighbour->Face == 0) Push(stack, count, neighbour);
   }
-  stack.clear();
   return unbounded;
 }
 
