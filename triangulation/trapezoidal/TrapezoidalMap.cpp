@@ -359,11 +359,14 @@ bool AboveBottom(const TEdge& bottom, const TPoint& p) {
   return AtMinusInfinity(bottom) && IsFinitePoint(p) ? true : IsAbove(bottom, p);
 }
 
-}  // namespace
-
-bool IsInside(const TTrapezoid& t, const TPoint& p) {
+// IsInside, inlined into the threading loop that asks it twice a step.
+[[gnu::always_inline]] inline bool InsideTrapezoid(const TTrapezoid& t, const TPoint& p) {
   return Before(*t.LeftPoint, p) && Before(p, *t.RightPoint) && BelowTop(*t.Top, p) && AboveBottom(*t.Bottom, p);
 }
+
+}  // namespace
+
+bool IsInside(const TTrapezoid& t, const TPoint& p) { return InsideTrapezoid(t, p); }
 
 bool InsertEdge(TPool& pool, TTrapezoidMap& map, TEdge* e) {
   TTrapezoid* t = LocateEdgeStart(map, *e);
@@ -378,8 +381,8 @@ bool InsertEdge(TPool& pool, TTrapezoidMap& map, TEdge* e) {
       t = nullptr;
       break;
     }
-    insideAtFirst = insideAtFirst ? false : IsInside(*t, *e->P1);
-    insideAtLast = insideAtLast ? false : IsInside(*t, *e->P2);
+    insideAtFirst = insideAtFirst ? false : InsideTrapezoid(*t, *e->P1);
+    insideAtLast = insideAtLast ? false : InsideTrapezoid(*t, *e->P2);
     if (insideAtFirst && insideAtLast) {
       t = SplitBoth(pool, map, t, e);
       break;
