@@ -119,6 +119,91 @@ TEST(BandZip, CoversExactlyTheAnnulusOrRefusesLeavingNothing) {
   }
 }
 
+// Rings of points by index, and what a zip of them must cover: every
+// triangle counter-clockwise, each directed edge once, and the edges
+// without a twin exactly the outer rings' forwards and the inner rings'
+// backwards, which with the area makes the band covered once.
+struct TBand {
+  std::vector<TPoint> points;
+  std::vector<std::vector<std::uint32_t>> outer, inner;
+
+  std::vector<std::uint32_t> Add(const TRing& ring) {
+    std::vector<std::uint32_t> indices;
+    for (const TPoint& p : ring) {
+      indices.push_back(static_cast<std::uint32_t>(points.size()));
+      points.push_back(p);
+    }
+    return indices;
+  }
+};
+
+void ExpectCovers(const TBand& band, const std::vector<TFaceTriangle>& triangles, const std::string& name) {
+  double twiceArea = 0, expected = 0;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
+  for (const TFaceTriangle& t : triangles) {
+    const TPoint a = band.points[t[0]], b = band.points[t[1]], c = band.points[t[2]];
+    const double cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    EXPECT_GT(cross, 0) << name;
+    twiceArea += cross;
+    for (int k = 0; k < 3; ++k) ++edges[{t[k], t[(k + 1) % 3]}];
+  }
+  std::set<std::pair<std::uint32_t, std::uint32_t>> boundary, rings;
+  for (const auto& [edge, uses] : edges) {
+    EXPECT_EQ(uses, 1) << name;
+    if (!edges.contains({edge.second, edge.first})) boundary.insert(edge);
+  }
+  auto ringArea = [&](const std::vector<std::uint32_t>& ring) {
+    TRing points;
+    for (const std::uint32_t i : ring) points.push_back(band.points[i]);
+    return TwiceArea(points);
+  };
+  for (const auto& ring : band.outer) {
+    expected += ringArea(ring);
+    for (std::size_t i = 0; i < ring.size(); ++i) rings.insert({ring[i], ring[(i + 1) % ring.size()]});
+  }
+  for (const auto& ring : band.inner) {
+    expected -= ringArea(ring);
+    for (std::size_t i = 0; i < ring.size(); ++i) rings.insert({ring[(i + 1) % ring.size()], ring[i]});
+  }
+  EXPECT_NEAR(twiceArea, expected, 1e-9 * expected) << name;
+  EXPECT_EQ(boundary, rings) << name;
+}
+
+// A bent finger of the outer ring that the inner ring no longer follows,
+// as a stroke left behind where the inset ends: single steps fan into it
+// and fold, the pocket rule cuts it into ears.
+TEST(BandZip, CutsAVanishedPartOffAsAPocketWithinReach) {
+  TBand band;
+  band.outer.push_back(band.Add({{0, 0}, {1000, 0}, {1000, 1000}, {600, 1000}, {600, 1400}, {1400, 1400},
+                                 {1400, 2200}, {1300, 2200}, {1300, 1500}, {500, 1500}, {500, 1000}, {0, 1000}}));
+  band.inner.push_back(band.Add({{100, 100}, {900, 100}, {900, 900}, {100, 900}}));
+  std::vector<TFaceTriangle> triangles;
+  EXPECT_FALSE(ZipBand(band.points, band.outer[0], band.inner[0], Tolerance, triangles));
+  EXPECT_TRUE(triangles.empty());
+  ASSERT_TRUE(ZipBand(band.points, band.outer[0], band.inner[0], Tolerance, triangles, 250));
+  ExpectCovers(band, triangles, "bent finger");
+}
+
+// A layer that splits in two: the two rings above, joined by a bridge run
+// both ways across the band between them, zip to the one below.
+TEST(BandZip, ZipsJoinedChainsOfALayerThatSplitInTwo) {
+  TBand band;
+  TRing oval;
+  for (int i = 0; i < 64; ++i) {
+    const double a = 2 * std::numbers::pi * i / 64;
+    oval.push_back({std::round(5000 * std::cos(a)), std::round(2000 * std::sin(a))});
+  }
+  band.outer.push_back(band.Add(oval));
+  band.inner.push_back(band.Add(Circle(-2500, 0, 1500, 32)));
+  band.inner.push_back(band.Add(Circle(2500, 0, 1500, 32, 0.05)));
+  const std::vector<std::uint32_t> joined = JoinedChain(band.points, band.inner);
+  // Both rings, and each end of the bridge once more.
+  EXPECT_EQ(joined.size(), band.inner[0].size() + band.inner[1].size() + 2);
+  std::vector<TFaceTriangle> triangles;
+  ASSERT_TRUE(ZipBand(band.points, band.outer[0], joined, Tolerance, triangles, 700));
+  ExpectCovers(band, triangles, "split");
+}
+
 ClipperLib::Path AsPath(const TRing& ring) {
   ClipperLib::Path path;
   for (const TPoint& p : ring) path.push_back({static_cast<ClipperLib::cInt>(p.x), static_cast<ClipperLib::cInt>(p.y)});
