@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace kelp {
 
@@ -103,22 +104,37 @@ TShader CompiledShader(GLenum kind, const char* source) {
   return shader;
 }
 
-// Positions arrive in clip coordinates and colours already lit.
-TProgram FlatProgram() {
+// Positions arrive in clip coordinates, normals in the camera's frame. Each
+// pixel is lit from its own normal: colours interpolated from the corners
+// would let a long, thin triangle carry one corner's shade far across a
+// curved surface. Centroid sampling keeps the normal of a multisampled edge
+// pixel from being extrapolated past its triangle.
+TProgram ShadedProgram() {
   const TShader vertex = CompiledShader(GL_VERTEX_SHADER, R"(#version 330 core
 layout(location = 0) in vec4 clipPosition;
-layout(location = 1) in vec3 litColour;
-flat out vec3 faceColour;
+layout(location = 1) in vec3 cornerNormal;
+centroid out vec3 normal;
 void main() {
   gl_Position = clipPosition;
-  faceColour = litColour;
+  normal = cornerNormal;
 }
 )");
+  // The lighting TSceneLighting states; a normal interpolated to nothing
+  // (corners facing apart) is lit by ambient light alone.
   const TShader fragment = CompiledShader(GL_FRAGMENT_SHADER, R"(#version 330 core
-flat in vec3 faceColour;
+uniform vec3 key;
+uniform vec3 fill;
+uniform float ambient;
+uniform float keyStrength;
+uniform float fillStrength;
+uniform vec3 colour;
+centroid in vec3 normal;
 out vec4 pixel;
 void main() {
-  pixel = vec4(faceColour, 1.0);
+  float size = length(normal);
+  vec3 n = size > 0.0 ? normal / size : vec3(0.0);
+  float intensity = ambient + keyStrength * max(0.0, dot(n, key)) + fillStrength * max(0.0, dot(n, fill));
+  pixel = vec4(clamp(round(colour * intensity), 0.0, 255.0) / 255.0, 1.0);
 }
 )");
   TProgram program(glCreateProgram());
@@ -135,8 +151,19 @@ void main() {
   return program;
 }
 
+// Needs the program in use.
+void SetLighting(GLuint program, const detail::TSceneLighting& lighting) {
+  glUniform3fv(glGetUniformLocation(program, "key"), 1, lighting.key.data());
+  glUniform3fv(glGetUniformLocation(program, "fill"), 1, lighting.fill.data());
+  glUniform1f(glGetUniformLocation(program, "ambient"), lighting.ambient);
+  glUniform1f(glGetUniformLocation(program, "keyStrength"), lighting.keyStrength);
+  glUniform1f(glGetUniformLocation(program, "fillStrength"), lighting.fillStrength);
+  glUniform3fv(glGetUniformLocation(program, "colour"), 1, lighting.colour.data());
+  CheckGl("setting the lights");
+}
+
 // Needs a current context; every GL object lives within this call.
-TImage Draw(const std::vector<TSceneVertex>& scene, const TPreviewOptions& options) {
+TImage Draw(const detail::TScene& scene, const TPreviewOptions& options) {
   const int width = options.width;
   const int height = options.height;
   GLint largest = 0;
@@ -164,18 +191,19 @@ TImage Draw(const std::vector<TSceneVertex>& scene, const TPreviewOptions& optio
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolvedColour.Get());
   CheckFramebuffer(GL_FRAMEBUFFER, "resolve");
 
-  const TProgram program = FlatProgram();
+  const TProgram program = ShadedProgram();
   const TVertexArray vertexArray(Generated<glGenVertexArrays>());
   const TBuffer vertices(Generated<glGenBuffers>());
   glBindVertexArray(vertexArray.Get());
   glBindBuffer(GL_ARRAY_BUFFER, vertices.Get());
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scene.size() * sizeof(TSceneVertex)), scene.data(),
+  const std::vector<TSceneVertex>& triangles = scene.vertices;
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(triangles.size() * sizeof(TSceneVertex)), triangles.data(),
                GL_STATIC_DRAW);
   CheckGl("uploading the triangles");
   glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(TSceneVertex),
                         reinterpret_cast<const void*>(offsetof(TSceneVertex, clip)));
-  glVertexAttribPointer(1, 3, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TSceneVertex),
-                        reinterpret_cast<const void*>(offsetof(TSceneVertex, colour)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(TSceneVertex),
+                        reinterpret_cast<const void*>(offsetof(TSceneVertex, normal)));
   glEnableVertexAttribArray(0);
   glEnableVertexAttribArray(1);
 
@@ -188,10 +216,12 @@ TImage Draw(const std::vector<TSceneVertex>& scene, const TPreviewOptions& optio
   glDepthFunc(GL_LESS);
   glDisable(GL_CULL_FACE);
   glUseProgram(program.Get());
+  SetLighting(program.Get(), scene.lighting);
   // Draw counts are GLsizei; whole triangles per call.
   constexpr std::size_t Batch = std::size_t{3} << 24;
-  for (std::size_t first = 0; first < scene.size(); first += Batch) {
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(std::min(Batch, scene.size() - first)));
+  for (std::size_t first = 0; first < triangles.size(); first += Batch) {
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first),
+                 static_cast<GLsizei>(std::min(Batch, triangles.size() - first)));
   }
   CheckGl("drawing");
 
@@ -225,7 +255,7 @@ TImage Draw(const std::vector<TSceneVertex>& scene, const TPreviewOptions& optio
 }  // namespace
 
 TImage RenderPreview(const TModel& model, const TPreviewOptions& options) {
-  const std::vector<TSceneVertex> scene = detail::BuildPreviewScene(model, options);
+  const detail::TScene scene = detail::BuildPreviewScene(model, options);
   // EGL's display is one per process: its setup and teardown must not
   // interleave between threads.
   static std::mutex renderMutex;

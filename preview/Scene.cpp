@@ -28,6 +28,8 @@ constexpr double HalfFieldOfView = 10 * std::numbers::pi / 180;
 constexpr double Ambient = 0.15;
 constexpr double KeyStrength = 0.8;
 constexpr double FillStrength = 0.3;
+constexpr TVector KeyDirection{-0.3, 0.15, 0.94};
+constexpr TVector FillDirection{0.8, 0.2, 0.57};
 
 TVector Normalised(const TVector& v) {
   const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -35,6 +37,13 @@ TVector Normalised(const TVector& v) {
 }
 
 double Dot(const TVector& a, const TVector& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// What Normalised gives for a finite direction; zero, infinite or NaN
+// vectors come out as zero or NaN.
+bool IsUnit(const TVector& v) {
+  const double square = Dot(v, v);
+  return square > 0.5 && square < 2;
+}
 
 TVector Cross(const TVector& a, const TVector& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -95,10 +104,6 @@ TBounds UsedBounds(const TModel& model) {
   return bounds;
 }
 
-std::uint8_t Shade(std::uint8_t base, double intensity) {
-  return static_cast<std::uint8_t>(std::clamp(std::lround(base * intensity), 0L, 255L));
-}
-
 void CheckPreviewOptions(const TPreviewOptions& options) {
   for (const auto& [name, value] : {std::pair{"width", options.width}, std::pair{"height", options.height}}) {
     if (value < MinSize || value > MaxSize) {
@@ -108,9 +113,24 @@ void CheckPreviewOptions(const TPreviewOptions& options) {
   }
 }
 
+TSceneLighting Lighting(const TPreviewOptions& options) {
+  const TVector key = Normalised(KeyDirection);
+  const TVector fill = Normalised(FillDirection);
+  TSceneLighting lighting{};
+  for (int axis = 0; axis < 3; ++axis) {
+    lighting.key[axis] = static_cast<float>(key[axis]);
+    lighting.fill[axis] = static_cast<float>(fill[axis]);
+    lighting.colour[axis] = options.colour[axis];
+  }
+  lighting.ambient = static_cast<float>(Ambient);
+  lighting.keyStrength = static_cast<float>(KeyStrength);
+  lighting.fillStrength = static_cast<float>(FillStrength);
+  return lighting;
+}
+
 }  // namespace
 
-std::vector<TSceneVertex> BuildPreviewScene(const TModel& model, const TPreviewOptions& options) {
+TScene BuildPreviewScene(const TModel& model, const TPreviewOptions& options) {
   CheckPreviewOptions(options);
   const TBounds bounds = UsedBounds(model);
 
@@ -176,17 +196,9 @@ std::vector<TSceneVertex> BuildPreviewScene(const TModel& model, const TPreviewO
   const double depthScale = (far + near) / (far - near);
   const double depthOffset = -2 * far * near / (far - near);
 
-  const TVector key = Normalised({-0.3, 0.15, 0.94});
-  const TVector fill = Normalised({0.8, 0.2, 0.57});
   const TVector eyePoint{0, 0, eye};
 
-  auto light = [&](const TVector& normal, TSceneVertex& vertex) {
-    const double intensity =
-        Ambient + KeyStrength * std::max(0.0, Dot(normal, key)) + FillStrength * std::max(0.0, Dot(normal, fill));
-    for (int channel = 0; channel < 3; ++channel) vertex.colour[channel] = Shade(options.colour[channel], intensity);
-    vertex.colour[3] = 255;
-  };
-  std::vector<TSceneVertex> scene;
+  TScene scene{{}, Lighting(options)};
   for (std::size_t o = 0; o < model.objects.size(); ++o) {
     const TMeshObject& object = model.objects[o];
     const bool shaded = object.cornerNormals.size() == 3 * object.triangles.size();
@@ -194,9 +206,9 @@ std::vector<TSceneVertex> BuildPreviewScene(const TModel& model, const TPreviewO
       const std::array<const TVector*, 3> corners{&placed[o][object.triangles[t][0]], &placed[o][object.triangles[t][1]],
                                                   &placed[o][object.triangles[t][2]]};
       const TVector& a = *corners[0];
-      TVector normal = Normalised(Cross(Minus(*corners[1], a), Minus(*corners[2], a)));
+      const TVector normal = Normalised(Cross(Minus(*corners[1], a), Minus(*corners[2], a)));
       // A triangle of no area covers no pixel.
-      if (!std::isfinite(normal[0]) || !std::isfinite(normal[1]) || !std::isfinite(normal[2])) continue;
+      if (!IsUnit(normal)) continue;
       // Lit on the side the eye sees, so a model with inward triangles still
       // reads as a solid.
       const double facing = Dot(normal, Minus(eyePoint, a)) < 0 ? -1 : 1;
@@ -204,17 +216,19 @@ std::vector<TSceneVertex> BuildPreviewScene(const TModel& model, const TPreviewO
         TVector cornerNormal = normal;
         if (shaded) {
           const TMeshNormal& n = object.cornerNormals[3 * t + k];
-          const TVector turned{Dot(rotation[0], n), Dot(rotation[1], n), Dot(rotation[2], n)};
-          if (std::isfinite(turned[0]) && std::isfinite(turned[1]) && std::isfinite(turned[2])) cornerNormal = turned;
+          // Unit, so corners weigh alike in the interpolation; one of no
+          // direction keeps the face's.
+          const TVector turned = Normalised({Dot(rotation[0], n), Dot(rotation[1], n), Dot(rotation[2], n)});
+          if (IsUnit(turned)) cornerNormal = turned;
         }
         const TVector& p = *corners[k];
         const double w = eye - p[2];
-        TSceneVertex& vertex = scene.emplace_back();
+        TSceneVertex& vertex = scene.vertices.emplace_back();
         vertex.clip[0] = static_cast<float>(xScale * (p[0] - uCentre * w));
         vertex.clip[1] = static_cast<float>(yScale * (p[1] - vCentre * w));
         vertex.clip[2] = static_cast<float>(depthScale * w + depthOffset);
         vertex.clip[3] = static_cast<float>(w);
-        light({facing * cornerNormal[0], facing * cornerNormal[1], facing * cornerNormal[2]}, vertex);
+        for (int axis = 0; axis < 3; ++axis) vertex.normal[axis] = static_cast<float>(facing * cornerNormal[axis]);
       }
     }
   }
