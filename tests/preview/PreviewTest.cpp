@@ -223,6 +223,85 @@ TEST_F(PreviewTest, HidesWhatIsBehind) {
   EXPECT_EQ(CountDiffering(RenderPreview(outer, options), RenderPreview(nested, options)), 0u);
 }
 
+// A strip lit as one band of a round bevel is: its upper edge faces the
+// front, its lower edge leans down by the angle. However it is cut into
+// triangles, and in whatever order their corners come, its shade runs evenly
+// from the one edge's to the other's, never a triangle in one corner's shade.
+struct TStripCase {
+  const char* name;
+  // Over the corners lower left, lower right, upper right, upper left.
+  std::vector<TMeshTriangle> triangles;
+  double leanDegrees;
+};
+
+TModel Strip(const TStripCase& strip, bool upperLean, bool lowerLean) {
+  const double lean = strip.leanDegrees * std::acos(-1.0) / 180;
+  const TMeshNormal leaning{0, -std::sin(lean), std::cos(lean)};
+  TMeshObject object{"strip", {{0, 0, 0}, {20, 0, 0}, {20, 8, 0}, {0, 8, 0}}, strip.triangles, {}};
+  for (const TMeshTriangle& triangle : strip.triangles) {
+    for (const std::uint32_t corner : triangle) {
+      object.cornerNormals.push_back((corner >= 2 ? upperLean : lowerLean) ? leaning : TMeshNormal{0, 0, 1});
+    }
+  }
+  return {{object}};
+}
+
+// Down the picture's middle column, the shades of the model's pixels but the
+// two blended with the background at either end; empty if one is not the
+// colour lit.
+std::vector<double> MiddleColumnShades(const TImage& image, const TPreviewOptions& options) {
+  std::vector<int> rows;
+  for (int y = 0; y < image.height; ++y) {
+    if (Pixel(image, image.width / 2, y) != options.background) rows.push_back(y);
+  }
+  std::vector<double> shades;
+  for (std::size_t i = 2; i + 2 < rows.size(); ++i) {
+    const auto shade = ShadeOf(Pixel(image, image.width / 2, rows[i]), options.colour);
+    if (!shade) return {};
+    shades.push_back(*shade);
+  }
+  return shades;
+}
+
+class StripTest : public PreviewTest, public ::testing::WithParamInterface<TStripCase> {};
+
+TEST_P(StripTest, ShadeRunsEvenlyFromEdgeToEdge) {
+  const TStripCase& strip = GetParam();
+  const TPreviewOptions options = Size(320, 200);
+  const std::vector<double> shades = MiddleColumnShades(RenderPreview(Strip(strip, false, true), options), options);
+  const std::vector<double> upper = MiddleColumnShades(RenderPreview(Strip(strip, false, false), options), options);
+  const std::vector<double> lower = MiddleColumnShades(RenderPreview(Strip(strip, true, true), options), options);
+  ASSERT_GT(shades.size(), 50u);
+  ASSERT_FALSE(upper.empty());
+  ASSERT_FALSE(lower.empty());
+  // Lit flat, each is one shade; the band lies between them.
+  const double upperShade = upper[upper.size() / 2], lowerShade = lower[lower.size() / 2];
+  ASSERT_GT(upperShade - lowerShade, 0.1) << "the lean does not darken the strip";
+  // A pixel's centre lies within two pixels of its end's edge, where the
+  // shade moves by about a pixel's share of the whole change.
+  const double perPixel = (upperShade - lowerShade) / static_cast<double>(shades.size());
+  EXPECT_NEAR(shades.front(), upperShade, 4 * perPixel);
+  EXPECT_NEAR(shades.back(), lowerShade, 4 * perPixel);
+  double largestFall = 0, largestRise = 0;
+  for (std::size_t i = 1; i < shades.size(); ++i) {
+    largestFall = std::max(largestFall, shades[i - 1] - shades[i]);
+    largestRise = std::max(largestRise, shades[i] - shades[i - 1]);
+  }
+  // One step of the 8-bit colour besides.
+  const double step = 1.0 / *std::max_element(options.colour.begin(), options.colour.end());
+  EXPECT_LE(largestFall, 3 * perPixel + step);
+  EXPECT_LE(largestRise, step);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, StripTest,
+    ::testing::Values(TStripCase{"UpperCornersLast", {{0, 1, 2}, {0, 2, 3}}, 30},
+                      TStripCase{"LowerCornersLast", {{2, 0, 1}, {2, 3, 0}}, 30},
+                      TStripCase{"OneOfEach", {{0, 1, 2}, {2, 3, 0}}, 30},
+                      TStripCase{"OtherDiagonal", {{1, 2, 3}, {3, 0, 1}}, 30},
+                      TStripCase{"SteepLean", {{0, 1, 2}, {2, 3, 0}}, 60}),
+    [](const ::testing::TestParamInfo<TStripCase>& info) { return std::string(info.param.name); });
+
 // Changes that must not change the picture.
 struct TSameCase {
   const char* name;
