@@ -8,15 +8,21 @@
 // is built from, and a round bevel meets them tangentially: where a group
 // holds triangles of them, its normal is their mean alone, so a flat front
 // stays evenly lit up to its rim, a wall stays upright, and only the bevel
-// between them turns.
+// between them turns. At a sharp inner corner of the outline the bevel fans
+// round the foot of the corner's edge and joins both walls into one group;
+// there a triangle takes only the planes within the crease angle of its own
+// face, so neither wall leans towards the other.
 #include "mesh/Normals.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
+#include <cstddef>
 #include <limits>
 #include <numbers>
 #include <numeric>
 #include <utility>
+#include <vector>
 
 namespace kelp {
 namespace {
@@ -76,6 +82,42 @@ struct TGroupSum {
   const TMeshNormal& Chosen() const { return plane == TMeshNormal{0, 0, 0} ? all : plane; }
 };
 
+// The weight of a group's front, back or wall triangles at one vertex that
+// face one way: a flat front's fan has a single one.
+struct TPlaneDirection {
+  std::size_t group;
+  TMeshNormal normal;
+  double weight;
+  auto operator<=>(const TPlaneDirection&) const = default;
+};
+
+// Sorted by group and normal, equal ones merged.
+void MergeDirections(std::vector<TPlaneDirection>& directions) {
+  std::sort(directions.begin(), directions.end());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < directions.size(); ++i) {
+    TPlaneDirection& last = directions[kept > 0 ? kept - 1 : 0];
+    if (kept > 0 && last.group == directions[i].group && last.normal == directions[i].normal)
+      last.weight += directions[i].weight;
+    else
+      directions[kept++] = directions[i];
+  }
+  directions.resize(kept);
+}
+
+// The sum over the group's plane directions within the crease of a face.
+TMeshNormal PlanesNear(const std::vector<TPlaneDirection>& directions, std::size_t group, const TMeshNormal& face,
+                       double minCosine) {
+  const auto first = std::partition_point(directions.begin(), directions.end(),
+                                          [&](const TPlaneDirection& d) { return d.group < group; });
+  TMeshNormal sum{0, 0, 0};
+  for (auto d = first; d != directions.end() && d->group == group; ++d) {
+    if (Dot(d->normal, face) < minCosine) continue;
+    for (int axis = 0; axis < 3; ++axis) sum[axis] += d->weight * d->normal[axis];
+  }
+  return sum;
+}
+
 double CornerAngle(const TMeshObject& object, const TMeshTriangle& t, int k) {
   const TMeshNormal u = Minus(object.vertices[t[(k + 1) % 3]], object.vertices[t[k]]);
   const TMeshNormal v = Minus(object.vertices[t[(k + 2) % 3]], object.vertices[t[k]]);
@@ -132,6 +174,7 @@ void SmoothNormals(TMeshObject& object, double creaseDegrees) {
   const TCornersAtVertex at = CornersAtVertices(object);
   std::vector<std::pair<TIndex, std::size_t>> neighbours;  // (the other end of an edge, place in the list)
   std::vector<TGroupSum> sums;
+  std::vector<TPlaneDirection> directions;
   for (std::size_t v = 0; v < object.vertices.size(); ++v) {
     const TIndex* corners = at.corners.data() + at.start[v];
     const std::size_t count = at.start[v + 1] - at.start[v];
@@ -152,6 +195,7 @@ void SmoothNormals(TMeshObject& object, double creaseDegrees) {
           groups.Join(neighbours[a].second, neighbours[b].second);
       }
     sums.assign(count, {});
+    directions.clear();
     for (std::size_t i = 0; i < count; ++i) {
       const TIndex triangle = corners[i] / 3;
       const double weight = CornerAngle(object, object.triangles[triangle], static_cast<int>(corners[i] % 3));
@@ -160,9 +204,13 @@ void SmoothNormals(TMeshObject& object, double creaseDegrees) {
         sum.all[axis] += weight * faceNormals[triangle][axis];
         if (planes[triangle]) sum.plane[axis] += weight * faceNormals[triangle][axis];
       }
+      if (planes[triangle] && !degenerate(triangle))
+        directions.push_back({groups.Root(i), faceNormals[triangle], weight});
     }
+    MergeDirections(directions);
     for (std::size_t i = 0; i < count; ++i) {
-      const TMeshNormal& sum = sums[groups.Root(i)].Chosen();
+      const TMeshNormal near = PlanesNear(directions, groups.Root(i), faceNormals[corners[i] / 3], minCosine);
+      const TMeshNormal& sum = near == TMeshNormal{0, 0, 0} ? sums[groups.Root(i)].Chosen() : near;
       const double length = Length(sum);
       // A group of opposite faces cancels out: each keeps its own normal.
       TMeshNormal normal = length > 0 ? TMeshNormal{sum[0] / length, sum[1] / length, sum[2] / length}

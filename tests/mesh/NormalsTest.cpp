@@ -139,5 +139,35 @@ TEST(SmoothNormals, RoundBevelIsSmoothAtTheDefaultAngle) {
   }
 }
 
+// Where a stem meets a bowl, two walls stand at a sharp inner corner, and
+// the bevel's fan around its foot joins them: each wall's corners there
+// still lean no further from it than the crease angle allows.
+TEST(SmoothNormals, WallsAtABevelledInnerCornerKeepTheirOwnDirection) {
+  const TFontFace font(KELP_FREESANS_TTF);
+  constexpr double Crease = 30;
+  // The angle's own slack (see Normals.cpp) and a little.
+  const double minCosine = std::cos((Crease + 4) * std::acos(-1.0) / 180);
+  for (const char32_t character : {U'b', U'd', U'h', U'n'}) {
+    TTextLayout layout;
+    layout.glyphs.push_back({font.GlyphIndex(character), U"?", 0, 0});
+    TTextSolidOptions options;
+    options.bevelMm = 0.3;
+    TModel model = BuildTextSolids(font, layout, options);
+    TMeshObject& glyph = model.objects.at(0);
+    SmoothNormals(glyph, Crease);
+    ExpectUnitLength(glyph);
+    std::size_t wallCorners = 0, leaning = 0;
+    for (std::size_t c = 0; c < glyph.cornerNormals.size(); ++c) {
+      const TMeshNormal face = testing::FaceNormal(glyph, c / 3);
+      if (std::fabs(face[2]) > Tight) continue;
+      ++wallCorners;
+      const TMeshNormal& n = glyph.cornerNormals[c];
+      leaning += n[0] * face[0] + n[1] * face[1] + n[2] * face[2] < minCosine;
+    }
+    EXPECT_GT(wallCorners, 0u);
+    EXPECT_EQ(leaning, 0u) << static_cast<char>(character) << ": wall corners leaning past the crease angle";
+  }
+}
+
 }  // namespace
 }  // namespace kelp
