@@ -1,17 +1,19 @@
 // A vertex's triangles are joined into groups across the edges they share
-// whose faces meet at no more than the crease angle; each group's normal is
-// the mean of its face normals weighted by the triangles' angles at the
-// vertex, which does not depend on how a surface happens to be cut into
-// triangles.
+// whose faces meet at no more than the crease angle. A corner's normal is
+// the mean of the face normals in its group that lie within the crease
+// angle of its own face, weighted by the triangles' angles at the vertex,
+// which does not depend on how a surface happens to be cut into triangles.
+// A group can reach further round the vertex than the crease angle: at a
+// bevel's mitred corner the gently sloped bands of both sides join it, and
+// at a sharp inner corner of the outline the bevel fans round from one wall
+// to the other. Taking the whole group there would lean each side towards
+// the other across a sharp edge.
 //
 // The flat front and back and the upright walls are the planes a text solid
-// is built from, and a round bevel meets them tangentially: where a group
-// holds triangles of them, its normal is their mean alone, so a flat front
-// stays evenly lit up to its rim, a wall stays upright, and only the bevel
-// between them turns. At a sharp inner corner of the outline the bevel fans
-// round the foot of the corner's edge and joins both walls into one group;
-// there a triangle takes only the planes within the crease angle of its own
-// face, so neither wall leans towards the other.
+// is built from, and a round bevel meets them tangentially: where a corner's
+// share of its group holds triangles of them, its normal is their mean
+// alone, so a flat front stays evenly lit up to its rim, a wall stays
+// upright, and only the bevel between them turns.
 #include "mesh/Normals.hpp"
 
 #include <algorithm>
@@ -74,48 +76,48 @@ bool FrontBackOrWall(const TMeshObject& object, const TMeshTriangle& t, std::pai
   return FaceCross(object, t)[2] == 0;
 }
 
-// A group's normal, from the sum over its front, back and wall triangles
-// when it has any, else over all of them.
-struct TGroupSum {
-  TMeshNormal plane{0, 0, 0};
-  TMeshNormal all{0, 0, 0};
-  const TMeshNormal& Chosen() const { return plane == TMeshNormal{0, 0, 0} ? all : plane; }
-};
-
-// The weight of a group's front, back or wall triangles at one vertex that
-// face one way: a flat front's fan has a single one.
-struct TPlaneDirection {
+// The weight of a group's triangles at one vertex that face one way and
+// are, or are not, of a plane: a flat front's fan has a single one.
+struct TDirection {
   std::size_t group;
   TMeshNormal normal;
+  bool plane;
   double weight;
-  auto operator<=>(const TPlaneDirection&) const = default;
+  auto operator<=>(const TDirection&) const = default;
 };
 
-// Sorted by group and normal, equal ones merged.
-void MergeDirections(std::vector<TPlaneDirection>& directions) {
+// Sorted by group, normal and kind, equal ones merged.
+void MergeDirections(std::vector<TDirection>& directions) {
   std::sort(directions.begin(), directions.end());
   std::size_t kept = 0;
   for (std::size_t i = 0; i < directions.size(); ++i) {
-    TPlaneDirection& last = directions[kept > 0 ? kept - 1 : 0];
-    if (kept > 0 && last.group == directions[i].group && last.normal == directions[i].normal)
-      last.weight += directions[i].weight;
+    TDirection& last = directions[kept > 0 ? kept - 1 : 0];
+    const TDirection& next = directions[i];
+    if (kept > 0 && last.group == next.group && last.normal == next.normal && last.plane == next.plane)
+      last.weight += next.weight;
     else
-      directions[kept++] = directions[i];
+      directions[kept++] = next;
   }
   directions.resize(kept);
 }
 
-// The sum over the group's plane directions within the crease of a face.
-TMeshNormal PlanesNear(const std::vector<TPlaneDirection>& directions, std::size_t group, const TMeshNormal& face,
-                       double minCosine) {
-  const auto first = std::partition_point(directions.begin(), directions.end(),
-                                          [&](const TPlaneDirection& d) { return d.group < group; });
-  TMeshNormal sum{0, 0, 0};
+// A corner's normal: the mean over its group's directions within the crease
+// of its face (all of them for a face without area), of the planes among
+// them when there are any. Zero when they cancel.
+TMeshNormal CornerSum(const std::vector<TDirection>& directions, std::size_t group, const TMeshNormal& face,
+                      double minCosine) {
+  const auto first =
+      std::partition_point(directions.begin(), directions.end(), [&](const TDirection& d) { return d.group < group; });
+  const bool degenerate = face == TMeshNormal{0, 0, 0};
+  TMeshNormal plane{0, 0, 0}, all{0, 0, 0};
   for (auto d = first; d != directions.end() && d->group == group; ++d) {
-    if (Dot(d->normal, face) < minCosine) continue;
-    for (int axis = 0; axis < 3; ++axis) sum[axis] += d->weight * d->normal[axis];
+    if (!degenerate && d->normal != face && Dot(d->normal, face) < minCosine) continue;
+    for (int axis = 0; axis < 3; ++axis) {
+      all[axis] += d->weight * d->normal[axis];
+      if (d->plane) plane[axis] += d->weight * d->normal[axis];
+    }
   }
-  return sum;
+  return plane == TMeshNormal{0, 0, 0} ? all : plane;
 }
 
 double CornerAngle(const TMeshObject& object, const TMeshTriangle& t, int k) {
@@ -173,8 +175,7 @@ void SmoothNormals(TMeshObject& object, double creaseDegrees) {
   object.cornerNormals.assign(3 * object.triangles.size(), {0, 0, 0});
   const TCornersAtVertex at = CornersAtVertices(object);
   std::vector<std::pair<TIndex, std::size_t>> neighbours;  // (the other end of an edge, place in the list)
-  std::vector<TGroupSum> sums;
-  std::vector<TPlaneDirection> directions;
+  std::vector<TDirection> directions;
   for (std::size_t v = 0; v < object.vertices.size(); ++v) {
     const TIndex* corners = at.corners.data() + at.start[v];
     const std::size_t count = at.start[v + 1] - at.start[v];
@@ -194,23 +195,15 @@ void SmoothNormals(TMeshObject& object, double creaseDegrees) {
         if (degenerate(ta) || degenerate(tb) || Dot(faceNormals[ta], faceNormals[tb]) >= minCosine)
           groups.Join(neighbours[a].second, neighbours[b].second);
       }
-    sums.assign(count, {});
     directions.clear();
     for (std::size_t i = 0; i < count; ++i) {
       const TIndex triangle = corners[i] / 3;
       const double weight = CornerAngle(object, object.triangles[triangle], static_cast<int>(corners[i] % 3));
-      TGroupSum& sum = sums[groups.Root(i)];
-      for (int axis = 0; axis < 3; ++axis) {
-        sum.all[axis] += weight * faceNormals[triangle][axis];
-        if (planes[triangle]) sum.plane[axis] += weight * faceNormals[triangle][axis];
-      }
-      if (planes[triangle] && !degenerate(triangle))
-        directions.push_back({groups.Root(i), faceNormals[triangle], weight});
+      directions.push_back({groups.Root(i), faceNormals[triangle], planes[triangle], weight});
     }
     MergeDirections(directions);
     for (std::size_t i = 0; i < count; ++i) {
-      const TMeshNormal near = PlanesNear(directions, groups.Root(i), faceNormals[corners[i] / 3], minCosine);
-      const TMeshNormal& sum = near == TMeshNormal{0, 0, 0} ? sums[groups.Root(i)].Chosen() : near;
+      const TMeshNormal sum = CornerSum(directions, groups.Root(i), faceNormals[corners[i] / 3], minCosine);
       const double length = Length(sum);
       // A group of opposite faces cancels out: each keeps its own normal.
       TMeshNormal normal = length > 0 ? TMeshNormal{sum[0] / length, sum[1] / length, sum[2] / length}

@@ -1,8 +1,9 @@
-// Shading normals for a closed mesh: at each vertex, the triangles that meet
-// across edges at no more than a crease angle share one normal, so curved
+// Shading normals for a closed mesh: at each vertex, a triangle is smoothed
+// with those it meets across edges at no more than a crease angle, so curved
 // surfaces (a round bevel, the walls along a curve) look smooth while sharp
-// edges (a wall against the front) stay sharp. The flat front and back and
-// the walls keep their own directions where a round bevel meets them.
+// edges (a wall against the front, a bevel's mitre) stay sharp. The flat
+// front and back and the walls keep their own directions where a round
+// bevel meets them.
 #pragma once
 
 #include "Model.hpp"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -166,6 +167,34 @@ TEST(SmoothNormals, WallsAtABevelledInnerCornerKeepTheirOwnDirection) {
     }
     EXPECT_GT(wallCorners, 0u);
     EXPECT_EQ(leaning, 0u) << static_cast<char>(character) << ": wall corners leaning past the crease angle";
+  }
+}
+
+// A bevel's mitre is sharp below its flattest band: an upright stroke's
+// sides, lit as across their edges, lean nowhere along them, not even at
+// the corners, where the sides round the corner would pull them.
+TEST(SmoothNormals, MitredBevelCornersLeanNeitherWay) {
+  const TFontFace font(KELP_FREESANS_TTF);
+  for (const char32_t character : {U'I', U'l'}) {
+    TTextLayout layout;
+    layout.glyphs.push_back({font.GlyphIndex(character), U"?", 0, 0});
+    TTextSolidOptions options;
+    options.bevelMm = 0.3;
+    TModel model = BuildTextSolids(font, layout, options);
+    TMeshObject& glyph = model.objects.at(0);
+    SmoothNormals(glyph, 30);
+    ExpectUnitLength(glyph);
+    std::size_t sideCorners = 0;
+    double largestLean = 0;
+    for (std::size_t c = 0; c < glyph.cornerNormals.size(); ++c) {
+      const TMeshNormal face = testing::FaceNormal(glyph, c / 3);
+      // The sides facing along x, steeper than the flattest band.
+      if (std::fabs(face[1]) > Tight || std::fabs(face[0]) < std::sin(std::acos(-1.0) / 6)) continue;
+      ++sideCorners;
+      largestLean = std::max(largestLean, std::fabs(glyph.cornerNormals[c][1]));
+    }
+    EXPECT_GT(sideCorners, 0u);
+    EXPECT_LT(largestLean, 1e-9) << static_cast<char>(character);
   }
 }
 
