@@ -77,8 +77,8 @@ TSweepEdge* SplitCrossingsOnce(TTriangulatorState& state, std::size_t& splitsLef
       if (!crossing) continue;
       if (splitsLeft == 0) return chain;
       --splitsLeft;
-      AddScanline(state, crossing->y);
-      TStorePoint* P = GetPoint(state, crossing->x, crossing->y);
+      const double y = state.Scanlines.AddCrossingHeight(crossing->y);
+      TStorePoint* P = GetPoint(state, crossing->x, y);
       pushChain(SplitEdgeAt(state, q, P));
       pushChain(SplitEdgeAt(state, r, P));
     }
@@ -225,6 +225,33 @@ class TInsertionPass {
 }  // namespace
 
 void AddScanline(TTriangulatorState& state, double y) { state.Scanlines.AddScanline(y); }
+
+double TScanlineSet::AddCrossingHeight(double y) {
+  if (!std::isfinite(y)) {
+    AddScanline(y);
+    return y;
+  }
+  if (!knownBuilt_) {
+    for (const double h : heights_)
+      if (std::isfinite(h)) known_.insert(h);
+    knownBuilt_ = true;
+  }
+  // The chain through y: known heights below and above, each ApproxEqual to
+  // the next.
+  const auto above = known_.lower_bound(y);
+  if (above != known_.end() && *above == y) return y;
+  double lowest = y, highest = y;
+  for (auto h = above; h != known_.begin() && ApproxEqual(*std::prev(h), lowest);) lowest = *--h;
+  for (auto h = above; h != known_.end() && ApproxEqual(*h, highest); ++h) highest = *h;
+  if (ApproxEqual(lowest, highest)) {
+    AddScanline(y);
+    return y;
+  }
+  const bool below = above != known_.begin() && ApproxEqual(*std::prev(above), y);
+  const bool upper = above != known_.end() && ApproxEqual(*above, y);
+  if (below && (!upper || y - *std::prev(above) <= *above - y)) return *std::prev(above);
+  return *above;
+}
 
 const std::vector<double>& TScanlineSet::Heights() {
   if (!ordered_) {

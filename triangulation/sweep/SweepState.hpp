@@ -36,6 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace kelp::sweep {
@@ -120,21 +121,34 @@ inline TRing::TWalk VerticesOf(const TRingPolygon& polygon) { return {polygon.fi
 // The ordered set of scanline heights. Heights are only added while edges are
 // built and split at crossings and only read afterwards, so they are
 // collected first and ordered (and made unique) once, on the first read.
+// ApproxEqual is an equivalence on the input's heights (PointSnapping.hpp);
+// a crossing's height that would chain two of its classes takes the nearest
+// known height instead, so that it stays one.
 class TScanlineSet {
  public:
   void AddScanline(double y) {
     heights_.push_back(y);
     ordered_ = false;
+    if (knownBuilt_) known_.insert(y);
   }
+  // The height a crossing at y gets, added: y, unless the heights
+  // ApproxEqual in a chain with it would hold two that are not ApproxEqual;
+  // then the nearest known height ApproxEqual to y.
+  double AddCrossingHeight(double y);
   const std::vector<double>& Heights();
   void FreeScanlines() {
     heights_ = {};
+    known_ = {};
+    knownBuilt_ = false;
     ordered_ = true;
   }
 
  private:
   std::vector<double> heights_;
   bool ordered_ = true;
+  // Every finite height, ordered, from the first crossing on.
+  std::set<double> known_;
+  bool knownBuilt_ = false;
 };
 using TScanline = std::vector<double>::const_iterator;
 

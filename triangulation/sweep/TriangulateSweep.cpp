@@ -11,6 +11,7 @@
 #include "triangulation/sweep/EdgePreparation.hpp"
 #include "triangulation/sweep/Fusing.hpp"
 #include "triangulation/sweep/Merging.hpp"
+#include "triangulation/sweep/PointSnapping.hpp"
 #include "triangulation/sweep/RingPolygon.hpp"
 #include "triangulation/sweep/SlabSweep.hpp"
 #include "triangulation/kernel/InputFrame.hpp"
@@ -64,6 +65,8 @@ bool TriangulateSimpleContour(TTriangulatorState& state, const TKelpTriangulatio
 }
 
 // The whole call after the input check; the single-triangle shortcut included.
+// Every step after the shortcut sees the input with its near-coincident
+// points merged.
 bool Triangulate(TKelpTriangulationTriangles& output, TFillRule fillRule, std::int32_t mergeMode,
                  const TKelpTriangulationPolygons& input) {
   if (input.size() == 1 && input[0].size() == 3) {
@@ -71,9 +74,11 @@ bool Triangulate(TKelpTriangulationTriangles& output, TFillRule fillRule, std::i
     emitter.AddTriangle(input[0][0], input[0][1], input[0][2]);
     return emitter.Finish();
   }
+  const std::optional<TKelpTriangulationPolygons> snapped = SnapNearPoints(input);
+  const TKelpTriangulationPolygons& contours = snapped ? *snapped : input;
   TTriangulatorState state(output, fillRule, ClampMode(mergeMode));
   if (state.MergeTriangles) state.TriangleTree.emplace();
-  if (!TriangulateSimpleContour(state, input)) RunSweep(state, input);
+  if (!TriangulateSimpleContour(state, contours)) RunSweep(state, contours);
   if (state.MergeTriangles) {
     MergeTriangleNodes(state);
     EmitTriangleNodes(state);
