@@ -4,6 +4,7 @@
 
 #include "triangulation/sweep/SlabSweep.hpp"
 
+#include <cmath>
 #include <vector>
 
 namespace kelp::sweep {
@@ -12,7 +13,19 @@ namespace {
 // A turn within NearZero counts as straight, like an exact zero: two store
 // points of one position (a crossing and a scanline cut that round a unit
 // apart) must not make a convex ring look reflex, since the ear clipping
-// would then find no ear beside the near-duplicate and give up.
+// would then find no ear beside the near-duplicate and give up. The area of
+// a turn shrinks with its edges, though: near-coincident points a few 1e-9
+// apart turn a ring's corner sharply back within an area below 1e-16. So a
+// turn counts as straight only when its corner also lies within the point
+// tolerance of the line through its neighbours, as of a rounding.
+bool StraightTurn(const TRingVertex& v, const TRingVertex& w, const TRingVertex& u, double turn) {
+  if (!NearZero(turn)) return false;
+  const double span = std::hypot(u.x - v.x, u.y - v.y);
+  const double size = Max(Max(Max(std::fabs(v.x), std::fabs(v.y)), Max(std::fabs(w.x), std::fabs(w.y))),
+                          Max(Max(std::fabs(u.x), std::fabs(u.y)), 1));
+  return !(std::fabs(turn) > Tolerance * size * span);
+}
+
 bool IsConvexRing(const TRingPolygon& polygon) {
   const TRingVertex* v = polygon.first;
   bool reference = false;
@@ -20,7 +33,7 @@ bool IsConvexRing(const TRingPolygon& polygon) {
     const TRingVertex* w = v->next;
     const TRingVertex* u = w->next;
     const double turn = TwiceArea(*w, *u, *v);
-    const bool negative = turn < 0 && !NearZero(turn);
+    const bool negative = turn < 0 && !StraightTurn(*v, *w, *u, turn);
     if (k == 0)
       reference = negative;
     else if (negative != reference)
