@@ -33,6 +33,7 @@ constexpr double DelaunayGridStep = 1e-4;
 // relative to the box (its header).
 constexpr TOrdinarySizes DelaunayGridSizes{0, std::numeric_limits<int>::max()};
 constexpr double PointEqualityReach = 1e-11;
+constexpr double SweepPointTolerance = 1e-12;
 constexpr double TrapezoidalShear = 1e-10;
 constexpr double OracleRoundingUnits = 2;
 // Corners beyond this many grid units are clamped: Clipper takes up to 2^62.
@@ -90,10 +91,43 @@ bool IsSingleTriangle(const TContours& contours) { return contours.size() == 1 &
 // counts a counter-clockwise contour +1). The sweep adds +1 crossing an edge
 // that runs towards increasing y (sweep/SweepState.hpp): a clockwise contour
 // winds +1 for it, so its "positive" is Clipper's negative.
+// Whether the contour passes one place twice as the sweep's mode 4 reads it
+// before its shortcut, in the frame it works in: two points at one position
+// (repeats next to each other too), both coordinates within
+// SweepPointTolerance of the larger magnitude (at least that), or a point on
+// another edge, away from its ends, within SweepPointTolerance of it.
+// Clipper's region does not tell: a spike out and back, or a point passed
+// twice with nothing between, leaves it one polygon of the contour's area.
+bool SweepSeesTouch(const TKelpTriangulationPolygon& contour) {
+  const TInputFrame frame = ChooseInputFrame({contour}, OrdinarySizes);
+  std::vector<TKelpTriangulationPoint> points;
+  for (const auto& p : contour) points.push_back(frame.ToFrame(p));
+  const auto near = [](double a, double b) {
+    return std::fabs(a - b) <= SweepPointTolerance * std::max({1.0, std::fabs(a), std::fabs(b)});
+  };
+  const std::size_t n = points.size();
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j)
+      if (near(points[i].x, points[j].x) && near(points[i].y, points[j].y)) return true;
+  for (std::size_t e = 0; e < n; ++e) {
+    const auto& a = points[e];
+    const auto& b = points[(e + 1) % n];
+    const double dx = b.x - a.x, dy = b.y - a.y, squared = dx * dx + dy * dy;
+    for (const auto& p : points) {
+      const double along = (p.x - a.x) * dx + (p.y - a.y) * dy;
+      const double across = dx * (p.y - a.y) - dy * (p.x - a.x);
+      if (along > 0 && along < squared && across * across <= SweepPointTolerance * SweepPointTolerance * squared)
+        return true;
+    }
+  }
+  return false;
+}
+
 // One contour that neither crosses nor touches itself: Clipper's even-odd
-// region of it is one polygon of the contour's own area.
+// region of it is one polygon of the contour's own area, and the sweep sees
+// no touch.
 bool IsSimpleSingleContour(const TContours& contours, const TGrid& grid) {
-  if (contours.size() != 1) return false;
+  if (contours.size() != 1 || SweepSeesTouch(contours[0])) return false;
   Path path;
   for (const auto& p : contours[0]) path.push_back(ToGrid(p, grid));
   Paths simple;

@@ -23,6 +23,13 @@
 //   off-grid   delaunay-clip: a corner off the grid its header promises.
 // missed + spilled is the area of the symmetric difference.
 //
+// The sweep's mode 4 cuts a single contour that neither crosses nor touches
+// itself as one polygon, whatever the rule; the oracle expects that region
+// of such a contour, and reads touching as the sweep states it: two points
+// within 1e-12 of the larger magnitude of each other, repeats next to each
+// other too, or a point within 1e-12 of another edge, in the sweep's frame
+// (InputFrame.hpp).
+//
 // Tolerance for the areas (overlap, missed, spilled each):
 //   1e-9 × region area: the sweep's fused unions may keep their parts' area
 //     to 1e-9 relative (its KeptAreaTolerance); nothing else changes area in
