@@ -307,6 +307,13 @@ void BuildEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& inp
   }
 }
 
+void PrepareEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input) {
+  BuildEdges(state, input);
+  SortEdges(state);
+  SplitAtIntersections(state);
+  SplitAtScanlines(state);
+}
+
 void SortEdges(TTriangulatorState& state) {
   TSweepEdge* list = state.FirstEdge;
   if (!list) return;

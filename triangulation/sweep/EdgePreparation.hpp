@@ -10,6 +10,8 @@
 
 namespace kelp::sweep {
 
+// The four steps below, in order.
+void PrepareEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input);
 void BuildEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input);
 void SortEdges(TTriangulatorState& state);
 void SplitAtIntersections(TTriangulatorState& state);

@@ -2,7 +2,9 @@
 // triangulation: one triangle, a fan for convex rings, else ear clipping.
 #include "triangulation/sweep/RingPolygon.hpp"
 
+#include "triangulation/sweep/EdgePreparation.hpp"
 #include "triangulation/sweep/SlabSweep.hpp"
+#include "triangulation/kernel/FillRule.hpp"
 
 #include <cmath>
 #include <vector>
@@ -51,13 +53,48 @@ void FanFromFirst(TTriangulatorState& state, const TRingPolygon& polygon) {
   for (const TRingVertex* v = first->next; v->next != first; v = v->next) PutRingTriangle(state, first, v, v->next);
 }
 
+double TwiceAreaOf(const std::vector<TKelpTriangulationPoint>& points) {
+  double twiceArea = 0;
+  for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) twiceArea += ShoelaceTerm(points[j], points[i]);
+  return std::fabs(twiceArea);
+}
+
+// The ring cut into the slab sweep's trapezoids, then triangles: the sweep
+// reads no thinness, where the ear clipping's tolerances do.
+void SweepRing(TTriangulatorState& state, const std::vector<TKelpTriangulationPoint>& points) {
+  TKelpTriangulationTriangles triangles;
+  TTriangulatorState ring(triangles, FillNonZero, TTrapezoidMode::Split);
+  PrepareEdges(ring, {points});
+  SweepSlabs(ring);
+  SplitQuads(ring);
+  ring.Emitter.Finish();
+  for (const TKelpTriangulationTriangle& t : triangles) PutTriangle(state, t[0].x, t[0].y, t[1].x, t[1].y, t[2].x, t[2].y);
+}
+
+// Ear clipping covers a simple ring once, unless its tolerances refused
+// every ear of a ring thinner than they are (sides 1e-9 apart over tens of
+// units) and its fallback cut one across a part of the ring that has no
+// area; its triangles then cover more than the ring, by more than the
+// KeptAreaTolerance a fused union may gain, and the ring is swept instead.
 void EarClipRing(TTriangulatorState& state, const TRingPolygon& polygon) {
   std::vector<TKelpTriangulationPoint> points;
   points.reserve(static_cast<std::size_t>(polygon.count));
   const TRingVertex* v = polygon.first;
   for (std::int32_t k = 0; k < polygon.count; ++k, v = v->next) points.push_back({v->x, v->y});
+  TKelpTriangulationTriangles triangles;
+  double covered = 0;
   EarClipPolygon(points, [&](const TKelpTriangulationPoint& p, const TKelpTriangulationPoint& q,
-                             const TKelpTriangulationPoint& r) { PutTriangle(state, p.x, p.y, q.x, q.y, r.x, r.y); });
+                             const TKelpTriangulationPoint& r) {
+    triangles.push_back({p, q, r});
+    covered += std::fabs(TwiceArea(p, q, r));
+  });
+  const double ring = TwiceAreaOf(points);
+  if (!(covered - ring > KeptAreaTolerance * ring)) {
+    for (const TKelpTriangulationTriangle& t : triangles)
+      PutTriangle(state, t[0].x, t[0].y, t[1].x, t[1].y, t[2].x, t[2].y);
+    return;
+  }
+  SweepRing(state, points);
 }
 
 }  // namespace

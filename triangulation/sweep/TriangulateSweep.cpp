@@ -29,13 +29,6 @@ bool IsRingMode(TTrapezoidMode mode) {
   return mode == TTrapezoidMode::RingPolygons || mode == TTrapezoidMode::RingPolygonsThenMergeTriangles;
 }
 
-void PrepareEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input) {
-  BuildEdges(state, input);
-  SortEdges(state);
-  SplitAtIntersections(state);
-  SplitAtScanlines(state);
-}
-
 // Trapezoids of the filled region, turned into triangles by mode.
 void RunSweep(TTriangulatorState& state, const TKelpTriangulationPolygons& input) {
   // Splitting alone never looks for neighbours, so mode 0 goes without the tree.
