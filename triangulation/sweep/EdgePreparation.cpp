@@ -56,6 +56,27 @@ void DropRepeatedPoints(const TKelpTriangulationPolygon& contour, std::vector<TK
   }
 }
 
+// Whether the kept points of a contour that gives edges have every height of
+// its points, all finite (a point dropped for repeating its predecessor may
+// lie a rounding off its height).
+bool HeightsKept(const TKelpTriangulationPolygon& contour, const std::vector<TKelpTriangulationPoint>& kept) {
+  if (kept.size() < 3) return false;
+  for (const TKelpTriangulationPoint& p : kept)
+    if (!std::isfinite(p.y)) return false;
+  if (kept.size() == contour.size()) return true;
+  auto k = kept.begin();
+  for (const TKelpTriangulationPoint& p : contour) {
+    if (k != kept.end() && ExactEqual(p.x, k->x) && ExactEqual(p.y, k->y)) {
+      ++k;
+      continue;
+    }
+    // Dropped: the kept point before it (the last one, before the first).
+    const TKelpTriangulationPoint& before = k == kept.begin() ? kept.back() : *(k - 1);
+    if (!ExactEqual(p.y, before.y)) return false;
+  }
+  return true;
+}
+
 // Where q and r cross, unless they are parallel, miss each other or meet at
 // an end point (of either).
 std::optional<TCrossingPoint> InteriorCrossing(const TSweepEdge& q, const TSweepEdge& r) {
@@ -290,11 +311,13 @@ void InsertEdgeNear(TTriangulatorState& state, TSweepEdge* p, TSweepEdge* e) {
     LinkAfter(state, p, e);
 }
 
-void BuildEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input) {
+bool BuildEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input) {
   std::vector<TKelpTriangulationPoint> kept;
+  bool everyHeight = true;
   for (const TKelpTriangulationPolygon& contour : input) {
     if (contour.empty()) continue;
     DropRepeatedPoints(contour, kept);
+    everyHeight = everyHeight && HeightsKept(contour, kept);
     if (kept.size() < 3) continue;
     TStorePoint* P = GetPoint(state, kept.back().x, kept.back().y);
     AddScanline(state, kept.back().y);
@@ -305,10 +328,12 @@ void BuildEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& inp
       P = Q;
     }
   }
+  return everyHeight;
 }
 
-void PrepareEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input) {
-  BuildEdges(state, input);
+void PrepareEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input,
+                  std::vector<double> orderedHeights) {
+  if (BuildEdges(state, input) && !orderedHeights.empty()) state.Scanlines.UseOrderedHeights(std::move(orderedHeights));
   SortEdges(state);
   SplitAtIntersections(state);
   SplitAtScanlines(state);

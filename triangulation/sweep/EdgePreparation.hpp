@@ -10,9 +10,13 @@
 
 namespace kelp::sweep {
 
-// The four steps below, in order.
-void PrepareEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input);
-void BuildEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input);
+// The four steps below, in order; orderedHeights, when given, are the
+// input's heights as TSnappedInput has them, which saves ordering the
+// scanlines once more.
+void PrepareEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input,
+                  std::vector<double> orderedHeights = {});
+// Returns whether the scanlines it adds are the heights of every input point.
+bool BuildEdges(TTriangulatorState& state, const TKelpTriangulationPolygons& input);
 void SortEdges(TTriangulatorState& state);
 void SplitAtIntersections(TTriangulatorState& state);
 void SplitAtScanlines(TTriangulatorState& state);

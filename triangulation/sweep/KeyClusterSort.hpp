@@ -18,7 +18,7 @@ namespace kelp::sweep {
 
 // Lists shorter than this are left to the insertion pass, which costs less
 // on them: their edges move only a few hundred places.
-inline constexpr std::size_t KeySortFrom = 1024;
+inline constexpr std::size_t KeySortFrom = 640;
 
 // Puts the edge list in the insertion pass's order and returns true; or
 // leaves it as it is and returns false when the keys do not cluster (or are

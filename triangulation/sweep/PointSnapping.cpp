@@ -44,10 +44,18 @@ bool Tangled(const std::vector<TValue>& sorted, std::size_t first, std::size_t e
 
 double Itself(double value) { return value; }
 
+// Whether two of the sorted values chain into a tangled run. Neighbours
+// further apart than the largest tolerance any value grants are not
+// ApproxEqual, which most are; the cheap test first, as every call reads
+// every coordinate.
 bool HasTangledRun(const std::vector<double>& sorted) {
-  for (std::size_t first = 0, end = 0; first < sorted.size(); first = end) {
-    end = RunEnd(sorted, first, Itself);
+  if (sorted.empty()) return false;
+  const double reach = Tolerance * Max(1, Max(std::fabs(sorted.front()), std::fabs(sorted.back())));
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    if (sorted[i] - sorted[i - 1] > reach || sorted[i] == sorted[i - 1]) continue;
+    const std::size_t first = i - 1, end = RunEnd(sorted, first, Itself);
     if (Tangled(sorted, first, end, Itself)) return true;
+    i = end;
   }
   return false;
 }
@@ -79,16 +87,30 @@ void SnapAxis(TKelpTriangulationPolygons& contours, TAxis axis) {
 
 }  // namespace
 
-std::optional<TKelpTriangulationPolygons> SnapNearPoints(const TKelpTriangulationPolygons& input) {
+TSnappedInput SnapNearPoints(const TKelpTriangulationPolygons& input) {
+  std::size_t points = 0;
+  for (const TKelpTriangulationPolygon& contour : input) points += contour.size();
   std::vector<double> values;
+  values.reserve(points);
   SortedCoordinates(input, TAxis::X, values);
   const bool tangledX = HasTangledRun(values);
   SortedCoordinates(input, TAxis::Y, values);
   const bool tangledY = HasTangledRun(values);
-  if (!tangledX && !tangledY) return std::nullopt;
-  std::optional<TKelpTriangulationPolygons> snapped(input);
-  if (tangledX) SnapAxis(*snapped, TAxis::X);
-  if (tangledY) SnapAxis(*snapped, TAxis::Y);
+  TSnappedInput snapped;
+  if (tangledX || tangledY) {
+    snapped.contours.emplace(input);
+    if (tangledX) SnapAxis(*snapped.contours, TAxis::X);
+    if (tangledY) SnapAxis(*snapped.contours, TAxis::Y);
+  }
+  // Equal heights of other bits are only the two zeros; the scanline set
+  // keeps the first it is given.
+  const auto zero = std::equal_range(values.begin(), values.end(), 0.0);
+  const bool bothZeros = std::any_of(zero.first, zero.second, [](double z) { return std::signbit(z); }) &&
+                         std::any_of(zero.first, zero.second, [](double z) { return !std::signbit(z); });
+  if (!tangledY && !bothZeros) {
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    snapped.heights = std::move(values);
+  }
   return snapped;
 }
 

@@ -17,13 +17,22 @@
 #include "triangulation/KelpTriangulation.hpp"
 
 #include <optional>
+#include <vector>
 
 namespace kelp::sweep {
 
-// The contours with the coordinates of every run whose ends are not
-// ApproxEqual moved to the run's median, x and y apart; nothing when no
-// coordinate moves (the common case, which then costs no copy).
+struct TSnappedInput {
+  // The contours with the coordinates of every run whose ends are not
+  // ApproxEqual moved to the run's median, x and y apart; nothing when no
+  // coordinate moves (the common case, which then costs no copy).
+  std::optional<TKelpTriangulationPolygons> contours;
+  // The distinct finite heights of all points in increasing order, as the
+  // scanline set orders them (TScanlineSet::Heights); empty when a height
+  // moved, or when the two could differ (both signs of zero).
+  std::vector<double> heights;
+};
+
 // Near-linear: a sort of each axis.
-std::optional<TKelpTriangulationPolygons> SnapNearPoints(const TKelpTriangulationPolygons& input);
+TSnappedInput SnapNearPoints(const TKelpTriangulationPolygons& input);
 
 }  // namespace kelp::sweep

@@ -53,12 +53,6 @@ void FanFromFirst(TTriangulatorState& state, const TRingPolygon& polygon) {
   for (const TRingVertex* v = first->next; v->next != first; v = v->next) PutRingTriangle(state, first, v, v->next);
 }
 
-double TwiceAreaOf(const std::vector<TKelpTriangulationPoint>& points) {
-  double twiceArea = 0;
-  for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) twiceArea += ShoelaceTerm(points[j], points[i]);
-  return std::fabs(twiceArea);
-}
-
 // The ring cut into the slab sweep's trapezoids, then triangles: the sweep
 // reads no thinness, where the ear clipping's tolerances do.
 void SweepRing(TTriangulatorState& state, const std::vector<TKelpTriangulationPoint>& points) {
@@ -79,16 +73,21 @@ void SweepRing(TTriangulatorState& state, const std::vector<TKelpTriangulationPo
 void EarClipRing(TTriangulatorState& state, const TRingPolygon& polygon) {
   std::vector<TKelpTriangulationPoint> points;
   points.reserve(static_cast<std::size_t>(polygon.count));
+  double ring = 0;
   const TRingVertex* v = polygon.first;
-  for (std::int32_t k = 0; k < polygon.count; ++k, v = v->next) points.push_back({v->x, v->y});
-  TKelpTriangulationTriangles triangles;
+  for (std::int32_t k = 0; k < polygon.count; ++k, v = v->next) {
+    points.push_back({v->x, v->y});
+    ring += ShoelaceTerm(*v, *v->next);
+  }
+  ring = std::fabs(ring);
+  TKelpTriangulationTriangles& triangles = state.RingTriangles;
+  triangles.clear();
   double covered = 0;
   EarClipPolygon(points, [&](const TKelpTriangulationPoint& p, const TKelpTriangulationPoint& q,
                              const TKelpTriangulationPoint& r) {
     triangles.push_back({p, q, r});
     covered += std::fabs(TwiceArea(p, q, r));
   });
-  const double ring = TwiceAreaOf(points);
   if (!(covered - ring > KeptAreaTolerance * ring)) {
     for (const TKelpTriangulationTriangle& t : triangles)
       PutTriangle(state, t[0].x, t[0].y, t[1].x, t[1].y, t[2].x, t[2].y);

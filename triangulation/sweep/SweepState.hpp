@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace kelp::sweep {
@@ -136,6 +137,11 @@ class TScanlineSet {
   // then the nearest known height ApproxEqual to y.
   double AddCrossingHeight(double y);
   const std::vector<double>& Heights();
+  // Heights known to be those added so far, ordered and unique.
+  void UseOrderedHeights(std::vector<double> heights) {
+    heights_ = std::move(heights);
+    ordered_ = true;
+  }
   void FreeScanlines() {
     heights_ = {};
     known_ = {};
@@ -201,6 +207,8 @@ struct TTriangulatorState {
   TTriangleNode* LastTriangle = nullptr;
   std::optional<TBoxTree> TrapezoidTree;
   std::optional<TBoxTree> TriangleTree;
+  // The triangles of one ring's ear clipping, checked before they go out.
+  TKelpTriangulationTriangles RingTriangles;
 };
 
 // The store point at exactly (x, y), made on first use.

@@ -30,10 +30,10 @@ bool IsRingMode(TTrapezoidMode mode) {
 }
 
 // Trapezoids of the filled region, turned into triangles by mode.
-void RunSweep(TTriangulatorState& state, const TKelpTriangulationPolygons& input) {
+void RunSweep(TTriangulatorState& state, const TKelpTriangulationPolygons& input, std::vector<double> heights) {
   // Splitting alone never looks for neighbours, so mode 0 goes without the tree.
   if (state.MergeMode != TTrapezoidMode::Split) state.TrapezoidTree.emplace();
-  PrepareEdges(state, input);
+  PrepareEdges(state, input, std::move(heights));
   SweepSlabs(state);
   if (state.MergeMode != TTrapezoidMode::Split) MergeQuads(state);
   if (IsRingMode(state.MergeMode))
@@ -67,11 +67,11 @@ bool Triangulate(TKelpTriangulationTriangles& output, TFillRule fillRule, std::i
     emitter.AddTriangle(input[0][0], input[0][1], input[0][2]);
     return emitter.Finish();
   }
-  const std::optional<TKelpTriangulationPolygons> snapped = SnapNearPoints(input);
-  const TKelpTriangulationPolygons& contours = snapped ? *snapped : input;
+  TSnappedInput snapped = SnapNearPoints(input);
+  const TKelpTriangulationPolygons& contours = snapped.contours ? *snapped.contours : input;
   TTriangulatorState state(output, fillRule, ClampMode(mergeMode));
   if (state.MergeTriangles) state.TriangleTree.emplace();
-  if (!TriangulateSimpleContour(state, contours)) RunSweep(state, contours);
+  if (!TriangulateSimpleContour(state, contours)) RunSweep(state, contours, std::move(snapped.heights));
   if (state.MergeTriangles) {
     MergeTriangleNodes(state);
     EmitTriangleNodes(state);
