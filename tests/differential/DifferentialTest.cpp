@@ -3,11 +3,10 @@
 //
 // Coverage: seed 1, cases 0..19 of each class, over every triangulator run
 // in the table below, at every variant: plain and near-degenerate, each as
-// generated, scaled by powers of two, moved far, and both. What the table
-// leaves out fails today, each for a fault kept in findings/ (README.md
-// there lists them): the sweep's fused polygons (modes 3 and 4) on
-// near-degenerate shapes, and mode 4's negative rule on contours that touch
-// themselves within its tolerance.
+// generated, scaled by powers of two, moved far, and both. The trapezoidal
+// triangulator takes no fill rule and no mode; everything else runs under
+// every rule and mode. Cases found by longer runs are unit tests next to the
+// code they caught (findings/ README.md says where open ones are kept).
 #include "tests/differential/DifferentialRun.hpp"
 
 #include <gtest/gtest.h>
@@ -28,8 +27,6 @@ constexpr std::uint64_t CiSeed = 1;
 constexpr int CiCases = 20;
 constexpr int CiShrinkBudget = 300;
 
-const std::vector<TVariant> PlainVariants{{false, false, false}, {false, false, true}, {false, true, false},
-                                          {false, true, true}};
 const std::vector<TVariant> AllVariants{{false, false, false}, {false, false, true}, {false, true, false},
                                         {false, true, true},   {true, false, false},  {true, false, true},
                                         {true, true, false},   {true, true, true}};
@@ -49,10 +46,8 @@ const std::vector<TFillRule> AllRules{0, 1, 2, 3};
 
 const TCoverage Coverage[] = {
     {"SweepSplitAndMergedModes", "sweep", 0, 2, AllRules, {}, AllVariants},
-    {"SweepFusedPolygons", "sweep", 3, 3, AllRules, {}, PlainVariants},
-    {"SweepFusedPolygonsAndPairs", "sweep", 4, 4, {0, 1, 2}, {}, PlainVariants},
-    {"SweepFusedPolygonsAndPairsNegative", "sweep", 4, 4, {3}, {"star", "holes", "glyph", "crossing", "overlap"},
-     PlainVariants},
+    {"SweepFusedPolygons", "sweep", 3, 3, AllRules, {}, AllVariants},
+    {"SweepFusedPolygonsAndPairs", "sweep", 4, 4, AllRules, {}, AllVariants},
     {"DelaunayClip", "delaunay-clip", 0, 0, AllRules, {}, AllVariants},
     {"Trapezoidal", "trapezoidal", 0, 0, {0}, {}, AllVariants},
 };
@@ -179,6 +174,25 @@ TEST(Oracle, SweepCountsAClockwiseContourAsPositiveWinding) {
   const TContours clockwise{{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, {{20, 0}, {20, 10}, {30, 10}, {30, 0}}};
   EXPECT_NEAR(RunAndCheck({sweep, 0, 2}, clockwise).regionArea, 200, 1e-9);
   EXPECT_EQ(RunAndCheck({sweep, 0, 3}, clockwise).regionArea, 0);
+}
+
+// Mode 4 cuts a single contour as one polygon only when it neither crosses
+// nor touches itself; a contour that passes a point twice, or repeats one,
+// is filled by its winding (for these clockwise loops nothing under the
+// negative rule), though Clipper's region of it is one polygon.
+TEST(Oracle, SweepModeFourFillsAContourTouchingItselfByWinding) {
+  const auto* sweep = kelp::checking::FindTriangulator("sweep");
+  ASSERT_NE(sweep, nullptr);
+  const TContours passedTwice{{{0, 100}, {40, 0}, {0, 60}, {100, 40}, {40, 0}}};
+  const TContours repeated{{{30, 100}, {30, 30}, {0, 0}, {0, 0}}};
+  for (const TContours& touching : {passedTwice, repeated}) {
+    const TVerdict verdict = RunAndCheck({sweep, 4, 3}, touching);
+    EXPECT_EQ(verdict.regionArea, 0);
+    EXPECT_FALSE(verdict.Failed()) << verdict.Describe();
+  }
+  const TContours square{{{0, 0}, {0, 10}, {10, 10}, {10, 0}}};
+  EXPECT_NEAR(RunAndCheck({sweep, 4, 3}, square).regionArea, 100, 1e-9);
+  EXPECT_NEAR(RunAndCheck({sweep, 3, 3}, repeated).regionArea, 0, 1e-9);
 }
 
 // Fans only the first contour, so every other contour goes missing.

@@ -20,6 +20,26 @@ using Triangles = TKelpTriangulationTriangles;
 // a fused union may lose 1e-9 of its parts' area.
 constexpr double RelativeTolerance = 1e-8;
 
+Polygons PointsARoundingApart() {
+  return {{{-16.561528269494634, 57.349258988943191},
+           {-16.561528269691888, 57.349258988909654},
+           {-16.561528269465164, 57.349258988874929},
+           {-19.768591171124022, 57.161412931538933},
+           {-63.994049477661754, 66.711839786919271},
+           {-56.819692609212552, 14.430018283041926}}};
+}
+
+Polygons NearCoincidentTripleInAStar() {
+  return {{{-420, 460},
+           {-350, 500},
+           {-400, 400},
+           {-390, 480},
+           {-379.9662068552, 475.7478199221},
+           {-379.966206918, 475.7478199225},
+           {-379.9662068553, 475.7478199228},
+           {-400, 500}}};
+}
+
 struct HostileCase {
   const char* name;
   Polygons input;
@@ -111,6 +131,48 @@ const HostileCase Cases[] = {
     {{149053919518.6542, -50483855567.8272}, {133914498337.94206, -39981237831.223656}, {121195904543.1041, -45740118055.651985}, {121195903958.90204, -45740117427.19882}, {121195904540.53575, -45740117939.94621}, {117585514039.56058, -58520668472.57141}, {117585513986.72453, -58520668470.743164}, {117585514046.99106, -58520668475.34742}, {122468008931.31999, -66653921448.81527}, {142057567957.91525, -69147768102.08897}, {149194170721.54825, -60492399936.35513}},
      },
      0, 0, 4},
+    // Three points a rounding apart whose heights chain: the edge order took
+    // neighbours for one height and the outer two for two, the scanlines
+    // kept all three, and the band above was filled with the wrong winding
+    // (all of it spilled under one rule, missed under the other).
+    {"HeightsChainingWithinTheTolerancePositive", PointsARoundingApart(), 2, 0, 4},
+    {"HeightsChainingWithinTheToleranceNegative", PointsARoundingApart(), 3, 0, 4},
+    // Three points 6e-8 apart in a star, two of them a rounding apart with
+    // chaining heights: a band filled twice, 1.06 of 1941 spilled.
+    {"StarPointsChainingWithinTheToleranceEvenOdd", NearCoincidentTripleInAStar(), 0, 0, 4},
+    {"StarPointsChainingWithinTheToleranceNonZero", NearCoincidentTripleInAStar(), 1, 0, 4},
+    // A spike between two points 6e-8 apart turns the fused polygon's
+    // corner back within a turn of area below 1e-16: read as straight, the
+    // polygon counted as convex and its fan overlapped by 13.8 of 1886.
+    {"FusedPolygonTurningBackBetweenNearPoints",
+     {
+    {{0, 26}, {50, 0}, {80, 60}},
+    {{40, 40}, {22, 23}, {21.430860204, 22.960169044}, {35.5, 19.5}, {21.430860263, 22.960169043}},
+    {{49.82, 28.04}, {49.819881, 28.040064}, {52, 26}},
+     },
+     1, 0, 4},
+    // A spike between two points 6e-9 apart leaves the fused polygon a band
+    // 1e-9 high along 30 units; the ear clipping's tolerances refused every
+    // ear beside it and its fallback cut across it, 6.9 of 618 covered twice.
+    {"FusedPolygonAlongASliverBand",
+     {
+    {{40, 20}, {10, -4}, {20, -20}, {-10, -5}, {-20, 20}, {1.328182638, 2.58475054}, {-28.60454211, 1.631100025}, {1.328182632, 2.584750542}},
+     },
+     1, 0, 4},
+    {"FusedPolygonBesideASpikeFarFromTheOrigin",
+     {
+    {{9421.5, 5361.5}, {9500, 5500}, {9422.7379468001, 5357.719529208485}, {9380, 5310}, {9422.737946800115, 5357.719529208445}},
+     },
+     0, 0, 4},
+    {"SpikeBetweenPointsARoundingApart",
+     {
+    {{60, 70}, {65.9517872004, 55.87811683395}, {120, 0}, {65.9517872005, 55.87811683375}},
+     },
+     0, 0, 4},
+    // Grid contours that touch themselves: mode 4 fills them by winding,
+    // which under the negative rule of these clockwise loops is nothing.
+    {"ModeFourRepeatedPointNegative", {{{30, 100}, {30, 30}, {0, 0}, {0, 0}}}, 3, 0, 4},
+    {"ModeFourPointPassedTwiceNegative", {{{0, 100}, {40, 0}, {0, 60}, {100, 40}, {40, 0}}}, 3, 0, 4},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SweepHostileInput, testing::Combine(testing::ValuesIn(Cases), testing::Range(0, 5)),
