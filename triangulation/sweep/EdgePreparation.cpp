@@ -83,6 +83,75 @@ std::optional<TCrossingPoint> InteriorCrossing(const TSweepEdge& q, const TSweep
   return kelp::InteriorCrossing(*q.from, *q.to, *r.from, *r.to, Tolerance, TSegmentEnds::Closed, TPointAlong::Blend);
 }
 
+// The side of p from a -> b: +1 left, -1 right, 0 on the line within the
+// rounding of the two products.
+int SideOf(const TStorePoint& p, const TStorePoint& a, const TStorePoint& b) {
+  const double left = (b.x - a.x) * (p.y - a.y), right = (b.y - a.y) * (p.x - a.x);
+  const double bound = 8 * 0x1p-53 * (std::fabs(left) + std::fabs(right));
+  if (left - right > bound) return 1;
+  if (right - left > bound) return -1;
+  return 0;
+}
+
+bool CrossProperly(const TSweepEdge& q, const TSweepEdge& r) {
+  return SideOf(*q.from, *r.from, *r.to) * SideOf(*q.to, *r.from, *r.to) < 0 &&
+         SideOf(*r.from, *q.from, *q.to) * SideOf(*r.to, *q.from, *q.to) < 0;
+}
+
+// How far p lies from the line of e, in units of e's length.
+double DistanceToLine(const TStorePoint& p, const TSweepEdge& e) {
+  const double dx = e.to->x - e.from->x, dy = e.to->y - e.from->y;
+  return std::fabs(Cross(dx, dy, p.x - e.from->x, p.y - e.from->y)) / std::hypot(dx, dy);
+}
+
+// Where e passes height y, as the scanline cut places it (Lerp from the
+// lower end), or its end there; nothing for a flat edge or a height off it.
+std::optional<double> XAtHeight(const TSweepEdge& e, double y) {
+  const TStorePoint* lo = e.from->y < e.to->y ? e.from : e.to;
+  const TStorePoint* hi = e.from->y < e.to->y ? e.to : e.from;
+  if (!(lo->y < hi->y) || y < lo->y || y > hi->y) return std::nullopt;
+  if (ExactEqual(y, lo->y)) return lo->x;
+  if (ExactEqual(y, hi->y)) return hi->x;
+  return Lerp(lo->x, hi->x, (y - lo->y) / (hi->y - lo->y));
+}
+
+struct TEndOnEdge {
+  TStorePoint* end;
+  TSweepEdge* edge;
+};
+
+// Edges that cross properly where InteriorCrossing finds no crossing (it
+// lies within the tolerance of an end, or the edges are too nearly parallel
+// to place it): the end nearest the other edge's line lies on that edge
+// within rounding. Where the other edge passes the end's height within the
+// tolerance of it, the scanline there cuts it next to the end and the two
+// meet at the band's edge as they should; where it passes further off (an
+// end of its own at that height a few tolerances away, or a flat edge), the
+// two start one band apart and cross straight above, the edge order, read
+// at their ends, is wrong across the band, and the edge is cut at the end.
+// Nothing either when that end is the other edge's end as well, up to the
+// tolerance.
+std::optional<TEndOnEdge> EndOnCrossingEdge(TSweepEdge& q, TSweepEdge& r) {
+  if (!CrossProperly(q, r)) return std::nullopt;
+  TEndOnEdge best{q.from, &r};
+  double nearest = DistanceToLine(*q.from, r);
+  const auto consider = [&](TStorePoint* end, TSweepEdge& edge, const TSweepEdge& other) {
+    const double d = DistanceToLine(*end, other);
+    if (d < nearest) {
+      nearest = d;
+      best = {end, &edge};
+    }
+  };
+  consider(q.to, r, r);
+  consider(r.from, q, q);
+  consider(r.to, q, q);
+  const TSweepEdge& cut = *best.edge;
+  if (SamePoint(*best.end, *cut.from) || SamePoint(*best.end, *cut.to)) return std::nullopt;
+  const std::optional<double> x = XAtHeight(cut, best.end->y);
+  if (!x || ApproxEqual(*x, best.end->x)) return std::nullopt;
+  return best;
+}
+
 // One pass of SplitAtIntersections; the new edges come back as a chain
 // (linked through next, newest first).
 TSweepEdge* SplitCrossingsOnce(TTriangulatorState& state, std::size_t& splitsLeft) {
@@ -95,7 +164,14 @@ TSweepEdge* SplitCrossingsOnce(TTriangulatorState& state, std::size_t& splitsLef
     for (TSweepEdge* r = q->next; r && r->ymin <= q->ymax; r = r->next) {
       if (q->xmin > r->xmax || r->xmin > q->xmax) continue;
       const auto crossing = InteriorCrossing(*q, *r);
-      if (!crossing) continue;
+      if (!crossing) {
+        const std::optional<TEndOnEdge> onEdge = EndOnCrossingEdge(*q, *r);
+        if (!onEdge) continue;
+        if (splitsLeft == 0) return chain;
+        --splitsLeft;
+        pushChain(SplitEdgeAt(state, onEdge->edge, onEdge->end));
+        continue;
+      }
       if (splitsLeft == 0) return chain;
       --splitsLeft;
       const double y = state.Scanlines.AddCrossingHeight(crossing->y);
