@@ -34,6 +34,7 @@ constexpr double DelaunayGridStep = 1e-4;
 constexpr TOrdinarySizes DelaunayGridSizes{0, std::numeric_limits<int>::max()};
 constexpr double PointEqualityReach = 1e-11;
 constexpr double SweepPointTolerance = 1e-12;
+constexpr double ShortcutAmbiguity = 1e-8;
 constexpr double TrapezoidalShear = 1e-10;
 constexpr double OracleRoundingUnits = 2;
 // Corners beyond this many grid units are clamped: Clipper takes up to 2^62.
@@ -98,12 +99,13 @@ bool IsSingleTriangle(const TContours& contours) { return contours.size() == 1 &
 // another edge, away from its ends, within SweepPointTolerance of it.
 // Clipper's region does not tell: a spike out and back, or a point passed
 // twice with nothing between, leaves it one polygon of the contour's area.
-bool SweepSeesTouch(const TKelpTriangulationPolygon& contour) {
+// With pointReach and edgeReach for those tolerances, relative and absolute.
+bool ComesWithin(const TKelpTriangulationPolygon& contour, double pointReach, double edgeReach) {
   const TInputFrame frame = ChooseInputFrame({contour}, OrdinarySizes);
   std::vector<TKelpTriangulationPoint> points;
   for (const auto& p : contour) points.push_back(frame.ToFrame(p));
-  const auto near = [](double a, double b) {
-    return std::fabs(a - b) <= SweepPointTolerance * std::max({1.0, std::fabs(a), std::fabs(b)});
+  const auto near = [&](double a, double b) {
+    return std::fabs(a - b) <= pointReach * std::max({1.0, std::fabs(a), std::fabs(b)});
   };
   const std::size_t n = points.size();
   for (std::size_t i = 0; i < n; ++i)
@@ -116,11 +118,32 @@ bool SweepSeesTouch(const TKelpTriangulationPolygon& contour) {
     for (const auto& p : points) {
       const double along = (p.x - a.x) * dx + (p.y - a.y) * dy;
       const double across = dx * (p.y - a.y) - dy * (p.x - a.x);
-      if (along > 0 && along < squared && across * across <= SweepPointTolerance * SweepPointTolerance * squared)
-        return true;
+      if (along > 0 && along < squared && across * across <= edgeReach * edgeReach * squared) return true;
     }
   }
   return false;
+}
+
+bool SweepSeesTouch(const TKelpTriangulationPolygon& contour) {
+  return ComesWithin(contour, SweepPointTolerance, SweepPointTolerance);
+}
+
+// A contour that comes within ShortcutAmbiguity (relative) of touching or
+// crossing itself without doing either as the sweep reads it: whether mode
+// 4 takes it as simple turns on crossings and touches far below its
+// tolerance, below the grid Clipper's test of simplicity sees, so either
+// region counts as right.
+bool ShortcutIsAmbiguous(const TTriangulatorRun& run, const TContours& contours) {
+  if (run.triangulator->name != "sweep" || run.mode < 4 || contours.size() != 1 || IsSingleTriangle(contours))
+    return false;
+  double largest = 1;
+  const TInputFrame frame = ChooseInputFrame(contours, OrdinarySizes);
+  for (const auto& p : contours[0]) {
+    const TKelpTriangulationPoint f = frame.ToFrame(p);
+    largest = std::max({largest, std::fabs(f.x), std::fabs(f.y)});
+  }
+  return !SweepSeesTouch(contours[0]) &&
+         ComesWithin(contours[0], ShortcutAmbiguity, ShortcutAmbiguity * largest);
 }
 
 // One contour that neither crosses nor touches itself: Clipper's even-odd
@@ -137,12 +160,8 @@ bool IsSimpleSingleContour(const TContours& contours, const TGrid& grid) {
   return std::fabs(std::fabs(ClipperLib::Area(simple[0])) - area) <= 1e-9 * area;
 }
 
-ClipperLib::PolyFillType RegionFill(const TTriangulatorRun& run, const TContours& contours, const TGrid& grid) {
-  if (IsSingleTriangle(contours)) return ClipperLib::pftNonZero;
-  // Mode 4 cuts a single simple contour as one polygon, whatever the rule
-  // (its documented shortcut).
-  if (run.triangulator->name == "sweep" && run.mode >= 4 && IsSimpleSingleContour(contours, grid))
-    return ClipperLib::pftNonZero;
+// The region the run's fill rule selects.
+ClipperLib::PolyFillType RuleFill(const TTriangulatorRun& run) {
   if (!run.triangulator->takesFillRule) return ClipperLib::pftEvenOdd;
   const bool upward = run.triangulator->name == "sweep";
   switch (run.rule) {
@@ -151,6 +170,15 @@ ClipperLib::PolyFillType RegionFill(const TTriangulatorRun& run, const TContours
     case 3: return upward ? ClipperLib::pftPositive : ClipperLib::pftNegative;
     default: return ClipperLib::pftEvenOdd;
   }
+}
+
+ClipperLib::PolyFillType RegionFill(const TTriangulatorRun& run, const TContours& contours, const TGrid& grid) {
+  if (IsSingleTriangle(contours)) return ClipperLib::pftNonZero;
+  // Mode 4 cuts a single simple contour as one polygon, whatever the rule
+  // (its documented shortcut).
+  if (run.triangulator->name == "sweep" && run.mode >= 4 && IsSimpleSingleContour(contours, grid))
+    return ClipperLib::pftNonZero;
+  return RuleFill(run);
 }
 
 double Distance(const TKelpTriangulationPoint& a, const TKelpTriangulationPoint& b) {
@@ -399,7 +427,8 @@ std::string TVerdict::Describe() const {
 
 namespace {
 
-TVerdict Check(const TTriangulatorRun& run, const TContours& contours, const TRunOutput& output) {
+TVerdict CheckAgainst(const TTriangulatorRun& run, const TContours& contours, const TRunOutput& output,
+                      ClipperLib::PolyFillType fill) {
   TVerdict verdict;
   verdict.returned = output.returned;
   const TKelpTriangulationTriangles& triangles = output.triangles;
@@ -420,7 +449,6 @@ TVerdict Check(const TTriangulatorRun& run, const TContours& contours, const TRu
       boundary += Distance(contour[i], contour[(i + 1) % contour.size()]);
     }
   }
-  const ClipperLib::PolyFillType fill = RegionFill(run, contours, grid);
   const Paths region = Combine(ClipperLib::ctUnion, contourPaths, {}, fill, fill);
   verdict.regionArea = AreaOf(region, grid);
   const double unit = 1 / grid.scale;
@@ -472,6 +500,17 @@ TVerdict Check(const TTriangulatorRun& run, const TContours& contours, const TRu
   if (verdict.spilledArea > verdict.tolerance) verdict.failures |= CheckSpilled;
   if (verdict.offGrid > 0) verdict.failures |= CheckOffGrid;
   return verdict;
+}
+
+// Against the region the run selects; where mode 4's shortcut is ambiguous,
+// against the other reading too, and the better verdict counts.
+TVerdict Check(const TTriangulatorRun& run, const TContours& contours, const TRunOutput& output) {
+  const ClipperLib::PolyFillType fill = RegionFill(run, contours, GridFor(contours));
+  const TVerdict verdict = CheckAgainst(run, contours, output, fill);
+  if (!verdict.Failed() || !ShortcutIsAmbiguous(run, contours)) return verdict;
+  const ClipperLib::PolyFillType other = fill == RuleFill(run) ? ClipperLib::pftNonZero : RuleFill(run);
+  const TVerdict otherVerdict = CheckAgainst(run, contours, output, other);
+  return otherVerdict.Failed() ? verdict : otherVerdict;
 }
 
 }  // namespace

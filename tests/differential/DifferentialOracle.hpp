@@ -28,7 +28,10 @@
 // of such a contour, and reads touching as the sweep states it: two points
 // within 1e-12 of the larger magnitude of each other, repeats next to each
 // other too, or a point within 1e-12 of another edge, in the sweep's frame
-// (InputFrame.hpp).
+// (InputFrame.hpp). A contour that comes within 1e-8 of the magnitude of
+// touching or crossing itself without doing either is ambiguous there (the
+// crossings that decide it lie below the tolerances and below the grid
+// Clipper sees), and either region counts as right.
 //
 // Tolerance for the areas (overlap, missed, spilled each):
 //   1e-9 × region area: the sweep's fused unions may keep their parts' area

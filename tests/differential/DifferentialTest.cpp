@@ -195,6 +195,25 @@ TEST(Oracle, SweepModeFourFillsAContourTouchingItselfByWinding) {
   EXPECT_NEAR(RunAndCheck({sweep, 3, 3}, repeated).regionArea, 0, 1e-9);
 }
 
+// A contour that comes within a rounding of crossing itself (a spike back to
+// a point 3e-10 off its start): whether mode 4 takes it as simple is
+// decided far below any tolerance, so nothing (its winding region under the
+// negative rule) and the polygon both count as right; for a plain square
+// nothing is a refusal.
+TEST(Oracle, ModeFourShortcutNearlyCrossingAcceptsEitherRegion) {
+  const kelp::checking::TTriangulatorEntry sweepRefusing{"sweep", 5, true, Refuse};
+  const TContours nearlyCrossing{
+      {{40, 100}, {15.6079624184, 23.3991706083}, {17, 50}, {15.6079624184, 23.399170608}, {-2, 20}}};
+  EXPECT_FALSE(RunAndCheck({&sweepRefusing, 4, 3}, nearlyCrossing).Failed());
+  const auto* sweep = kelp::checking::FindTriangulator("sweep");
+  ASSERT_NE(sweep, nullptr);
+  const TVerdict real = RunAndCheck({sweep, 4, 1}, nearlyCrossing);
+  EXPECT_GT(real.regionArea, 600);
+  EXPECT_FALSE(real.Failed()) << real.Describe();
+  const TContours square{{{0, 0}, {0, 10}, {10, 10}, {10, 0}}};
+  EXPECT_EQ(RunAndCheck({&sweepRefusing, 4, 3}, square).failures, CheckRefused);
+}
+
 // Fans only the first contour, so every other contour goes missing.
 bool FanFirstContour(TKelpTriangulationTriangles& out, TFillRule rule, std::int32_t mode, const TContours& input) {
   return Fan(out, rule, mode, input);
