@@ -37,6 +37,11 @@ constexpr double SweepPointTolerance = 1e-12;
 constexpr double ShortcutAmbiguity = 1e-8;
 constexpr double TrapezoidalShear = 1e-10;
 constexpr double OracleRoundingUnits = 2;
+// Clipper 6.4.2 unites horizontal edges that overlap along one line wrongly
+// (three triangles meeting along y = 50 came out 1883.33 for 1450), so the
+// grid is sheared, y + x/1024 from the box's centre, which keeps every area
+// and winding and turns horizontal edges a little.
+constexpr double GridShear = 0x1p-10;
 // Corners beyond this many grid units are clamped: Clipper takes up to 2^62.
 constexpr double GridClamp = 0x1p61;
 // delaunay-clip refuses coordinates whose 10000-fold reaches 2^62.
@@ -73,7 +78,8 @@ ClipperLib::cInt ToUnits(double value) {
 }
 
 ClipperLib::IntPoint ToGrid(const TKelpTriangulationPoint& p, const TGrid& grid) {
-  return {ToUnits((p.x - grid.cx) * grid.scale), ToUnits((p.y - grid.cy) * grid.scale)};
+  const double dx = p.x - grid.cx, dy = p.y - grid.cy;
+  return {ToUnits(dx * grid.scale), ToUnits((dy + GridShear * dx) * grid.scale)};
 }
 
 double AreaOf(const Paths& paths, const TGrid& grid) {

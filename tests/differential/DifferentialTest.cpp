@@ -214,6 +214,18 @@ TEST(Oracle, ModeFourShortcutNearlyCrossingAcceptsEitherRegion) {
   EXPECT_EQ(RunAndCheck({&sweepRefusing, 4, 3}, square).failures, CheckRefused);
 }
 
+// Three triangles of the integer grid meeting along y = 50 (Clipper 6.4.2
+// unites them to 1883.33 on an unsheared grid): the region is 1450, as the
+// sweep fills it.
+TEST(Oracle, TrianglesMeetingAlongOneHorizontalLineHaveTheirWindingRegion) {
+  const auto* sweep = kelp::checking::FindTriangulator("sweep");
+  ASSERT_NE(sweep, nullptr);
+  const TContours meeting{{{20, 50}, {50, 50}, {20, 30}}, {{0, 0}, {20, 50}, {30, 50}}, {{20, 0}, {80, 50}, {20, 50}}};
+  const TVerdict verdict = RunAndCheck({sweep, 0, 1}, meeting);
+  EXPECT_NEAR(verdict.regionArea, 1450, 1e-6);
+  EXPECT_FALSE(verdict.Failed()) << verdict.Describe();
+}
+
 // Fans only the first contour, so every other contour goes missing.
 bool FanFirstContour(TKelpTriangulationTriangles& out, TFillRule rule, std::int32_t mode, const TContours& input) {
   return Fan(out, rule, mode, input);
