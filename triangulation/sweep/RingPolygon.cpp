@@ -28,6 +28,24 @@ bool StraightTurn(const TRingVertex& v, const TRingVertex& w, const TRingVertex&
   return !(std::fabs(turn) > Tolerance * size * span);
 }
 
+// Whether the ring goes up and down once: a ring whose corners all turn one
+// way may still curl round more than once (points a few tolerances apart
+// looping back), and a fan of it covers ground twice. Edges between points
+// of one position (ApproxSamePlace) are left out, their direction is noise.
+bool RisesAndFallsOnce(const TRingPolygon& polygon) {
+  const TRingVertex* v = polygon.first;
+  int last = 0, first = 0, changes = 0;
+  for (std::int32_t k = 0; k < polygon.count; ++k, v = v->next) {
+    const int rise = Sign(v->next->y - v->y);
+    if (rise == 0 || rise == last || ApproxSamePlace(*v, *v->next, Tolerance)) continue;
+    if (last != 0) ++changes;
+    if (first == 0) first = rise;
+    last = rise;
+  }
+  if (last != 0 && first != last) ++changes;
+  return changes <= 2;
+}
+
 bool IsConvexRing(const TRingPolygon& polygon) {
   const TRingVertex* v = polygon.first;
   bool reference = false;
@@ -41,7 +59,7 @@ bool IsConvexRing(const TRingPolygon& polygon) {
     else if (negative != reference)
       return false;
   }
-  return true;
+  return RisesAndFallsOnce(polygon);
 }
 
 void PutRingTriangle(TTriangulatorState& state, const TRingVertex* a, const TRingVertex* b, const TRingVertex* c) {

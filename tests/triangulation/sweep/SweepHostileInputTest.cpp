@@ -169,6 +169,36 @@ const HostileCase Cases[] = {
     {{60, 70}, {65.9517872004, 55.87811683395}, {120, 0}, {65.9517872005, 55.87811683375}},
      },
      0, 0, 4},
+    // Two contours' points 3e-11 apart (2.5 tolerances) at one height: the
+    // edges from them cross straight above, within the tolerance of one's
+    // end, so the crossing was dropped and the band between them filled in
+    // the wrong order, 0.67 of 138 spilled and covered twice.
+    {"EdgesCrossingJustAboveTheirEnds",
+     {
+    {{12.2, 87.5}, {12.12253474884, 83.53174392905}, {0, 0}},
+    {{12.12253474881, 83.53174392905}, {15, 84}, {0, 0}},
+     },
+     0, 0, 4},
+    {"TrianglesAlmostSharingACornerPositive",
+     {
+    {{-11000, 750}, {-11000, 685}, {-11068.772814919, 682.673518720083}},
+    {{-11068.7728149189, 682.673518720083}, {-11000, 750}, {-11070, 682.5}},
+     },
+     2, 0, 4},
+    {"TrianglesAlmostSharingACornerNegative",
+     {
+    {{-11000, 750}, {-11000, 685}, {-11068.772814919, 682.673518720083}},
+    {{-11068.7728149189, 682.673518720083}, {-11000, 750}, {-11070, 682.5}},
+     },
+     3, 0, 4},
+    // Far from the origin: a crossing within the tolerance of an end, the
+    // other edge passing that end's height 1e-9 off it.
+    {"CrossingNearAnEndFarFromTheOrigin",
+     {
+    {{-519296.54, -222658.54}, {-519298.1137040252, -222650.0329407224}, {-519276.0407976514, -222639.92930864048}, {-519290.0296204289, -222646.3325396518}, {-519276.04, -222639.93}, {-519270, -222620}},
+    {{-519290, -222660}, {-519340, -222640}, {-519260, -222610}},
+     },
+     0, 0, 4},
     // Grid contours that touch themselves: mode 4 fills them by winding,
     // which under the negative rule of these clockwise loops is nothing.
     {"ModeFourRepeatedPointNegative", {{{30, 100}, {30, 30}, {0, 0}, {0, 0}}}, 3, 0, 4},

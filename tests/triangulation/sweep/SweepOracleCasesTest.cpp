@@ -1,0 +1,59 @@
+// Cases found by the differential run whose faults lie below the hostile
+// input checker's reach (far from the origin, or a few 1e-9 of the region):
+// each run of the sweep is checked by the differential oracle, which keeps
+// its tolerances relative to the shape wherever it lies.
+#include "tests/differential/DifferentialOracle.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+namespace {
+
+using kelp::differential::RunAndCheck;
+using kelp::differential::TVerdict;
+
+struct OracleCase {
+  const char* name;
+  TKelpTriangulationPolygons input;
+  TFillRule rule;
+};
+
+void PrintTo(const OracleCase& c, std::ostream* out) { *out << c.name; }
+
+class SweepOracleCases : public testing::TestWithParam<std::tuple<OracleCase, std::int32_t>> {};
+
+TEST_P(SweepOracleCases, EveryModeFillsExactlyTheRegion) {
+  const auto& [c, mode] = GetParam();
+  const auto* sweep = kelp::checking::FindTriangulator("sweep");
+  ASSERT_NE(sweep, nullptr);
+  const TVerdict verdict = RunAndCheck({sweep, mode, c.rule}, c.input);
+  EXPECT_FALSE(verdict.Failed()) << verdict.Describe();
+}
+
+const OracleCase Cases[] = {
+    // A self-crossing star moved far: two edges cross within the tolerance
+    // of one's end while the other passes that end's height 1e-9 off it;
+    // left crossing, they filled a band in the wrong order.
+    {"SelfCrossingStarNearAnEndFarFromTheOrigin",
+     {{{-468010.47250569076, 4131.885946660332}, {-467947.1984747478, 4108.505631239343},
+       {-467994.277662148, 4125.901808387796}, {-468000, 4100}, {-467950, 4142}, {-468000, 4080}, {-467980, 4157.1},
+       {-467960, 4077.4}}},
+     1},
+    // Points 1e-10 apart curl round once more at one corner, every corner
+    // turning left: taken as convex, the fan covered the curl twice
+    // (1.3e-5 of 1625, past the oracle's 3.6e-7).
+    {"CornerCurlingRoundTwice",
+     {{{0, 100}, {0, 0}, {32.493019, 1.5351507}, {32.493018858, 1.5351507279}, {32.493018858, 1.5351507278},
+       {32.493018865, 1.5351507273}}},
+     0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SweepOracleCases, testing::Combine(testing::ValuesIn(Cases), testing::Range(0, 5)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_Mode" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
+
+}  // namespace
