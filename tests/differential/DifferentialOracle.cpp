@@ -37,11 +37,13 @@ constexpr double SweepPointTolerance = 1e-12;
 constexpr double ShortcutAmbiguity = 1e-8;
 constexpr double TrapezoidalShear = 1e-10;
 constexpr double OracleRoundingUnits = 2;
-// Clipper 6.4.2 unites horizontal edges that overlap along one line wrongly
-// (three triangles meeting along y = 50 came out 1883.33 for 1450), so the
-// grid is sheared, y + x/1024 from the box's centre, which keeps every area
-// and winding and turns horizontal edges a little.
-constexpr double GridShear = 0x1p-10;
+// Clipper 6.4.2 unites edges that overlap along one line wrongly now and
+// then, depending on their direction (three triangles meeting along y = 50
+// came out 1883.33 for 1450; four grid contours sharing vertical edges
+// 5175.79 for 4968.10 once sheared one way): the grid is sheared, y + k x
+// from the box's centre, which keeps every area and winding, and a failure
+// stands only where two of three shears agree on it.
+constexpr double GridShears[] = {0x1p-10, -0x1p-10, 0};
 // Corners beyond this many grid units are clamped: Clipper takes up to 2^62.
 constexpr double GridClamp = 0x1p61;
 // delaunay-clip refuses coordinates whose 10000-fold reaches 2^62.
@@ -50,6 +52,7 @@ constexpr double DelaunayRange = 0x1p62 / 10000;
 struct TGrid {
   double cx = 0, cy = 0;
   double scale = 1;  // grid units per input unit, a power of two
+  double shear = GridShears[0];
 };
 
 TGrid GridFor(const TContours& contours) {
@@ -79,7 +82,7 @@ ClipperLib::cInt ToUnits(double value) {
 
 ClipperLib::IntPoint ToGrid(const TKelpTriangulationPoint& p, const TGrid& grid) {
   const double dx = p.x - grid.cx, dy = p.y - grid.cy;
-  return {ToUnits(dx * grid.scale), ToUnits((dy + GridShear * dx) * grid.scale)};
+  return {ToUnits(dx * grid.scale), ToUnits((dy + grid.shear * dx) * grid.scale)};
 }
 
 double AreaOf(const Paths& paths, const TGrid& grid) {
@@ -434,7 +437,7 @@ std::string TVerdict::Describe() const {
 namespace {
 
 TVerdict CheckAgainst(const TTriangulatorRun& run, const TContours& contours, const TRunOutput& output,
-                      ClipperLib::PolyFillType fill) {
+                      ClipperLib::PolyFillType fill, double shear) {
   TVerdict verdict;
   verdict.returned = output.returned;
   const TKelpTriangulationTriangles& triangles = output.triangles;
@@ -445,7 +448,8 @@ TVerdict CheckAgainst(const TTriangulatorRun& run, const TContours& contours, co
     case TOutcome::TooSlow: verdict.failures |= CheckTooSlow; return verdict;
   }
 
-  const TGrid grid = GridFor(contours);
+  TGrid grid = GridFor(contours);
+  grid.shear = shear;
   Paths contourPaths;
   double boundary = 0;
   for (const auto& contour : contours) {
@@ -510,12 +514,32 @@ TVerdict CheckAgainst(const TTriangulatorRun& run, const TContours& contours, co
 
 // Against the region the run selects; where mode 4's shortcut is ambiguous,
 // against the other reading too, and the better verdict counts.
+// A verdict whose region and covered areas agree with another's, of the
+// three shears; a pass is taken as it is (Clipper's slips show as
+// failures: region or covered area off by a large part).
+TVerdict CheckSheared(const TTriangulatorRun& run, const TContours& contours, const TRunOutput& output,
+                      ClipperLib::PolyFillType fill) {
+  TVerdict verdicts[std::size(GridShears)];
+  const auto agree = [&](std::size_t a, std::size_t b) {
+    const TVerdict &u = verdicts[a], &v = verdicts[b];
+    const double tolerance = std::max(u.tolerance, v.tolerance);
+    return std::fabs(u.regionArea - v.regionArea) <= tolerance && std::fabs(u.coveredArea - v.coveredArea) <= tolerance;
+  };
+  for (std::size_t i = 0; i < std::size(GridShears); ++i) {
+    verdicts[i] = CheckAgainst(run, contours, output, fill, GridShears[i]);
+    if (i == 0 && !verdicts[0].Failed()) return verdicts[0];
+    for (std::size_t j = 0; j < i; ++j)
+      if (agree(i, j)) return verdicts[j];
+  }
+  return verdicts[0];
+}
+
 TVerdict Check(const TTriangulatorRun& run, const TContours& contours, const TRunOutput& output) {
   const ClipperLib::PolyFillType fill = RegionFill(run, contours, GridFor(contours));
-  const TVerdict verdict = CheckAgainst(run, contours, output, fill);
+  const TVerdict verdict = CheckSheared(run, contours, output, fill);
   if (!verdict.Failed() || !ShortcutIsAmbiguous(run, contours)) return verdict;
   const ClipperLib::PolyFillType other = fill == RuleFill(run) ? ClipperLib::pftNonZero : RuleFill(run);
-  const TVerdict otherVerdict = CheckAgainst(run, contours, output, other);
+  const TVerdict otherVerdict = CheckSheared(run, contours, output, other);
   return otherVerdict.Failed() ? verdict : otherVerdict;
 }
 

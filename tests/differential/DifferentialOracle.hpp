@@ -4,8 +4,9 @@
 //
 // The grid: each contour set gets its own, the box's centre at 0 and its
 // larger half-extent at 2^39..2^40 units (a power of two, so scaling is
-// exact), sheared by y + x/1024 (area and winding stay; Clipper errs on
-// horizontal edges that overlap). One unit is about 1e-12 of the shape's
+// exact), sheared by y + k x (area and winding stay; Clipper errs on some
+// edges that overlap along one line, by their direction, so a failure
+// stands only where two of three shears agree on it). One unit is about 1e-12 of the shape's
 // size, wherever the shape lies; coordinates stay within Clipper's 2^62
 // range (triangle corners far outside are clamped, which keeps their spill
 // large).
