@@ -303,8 +303,10 @@ double ApproxReach(double x) { return 2 * Tolerance * Max(1, std::fabs(x)); }
 // Trapezoids never overlap, so a true union has the two areas together.
 // Outlines that meet along shared edges, or have no area at all, can lead
 // the entry marking astray and give an outline that drops or invents area.
-bool KeepsBothAreas(const TRingPolygon& fused, const TRingPolygon& A, const TRingPolygon& B) {
-  const double parts = std::fabs(RingTwiceArea(A)) + std::fabs(RingTwiceArea(B));
+// The growing polygon is held to the trapezoids it took (grownTwiceArea), so
+// the rounding of one union after another never adds up past the tolerance.
+bool KeepsBothAreas(const TRingPolygon& fused, double grownTwiceArea, const TRingPolygon& B) {
+  const double parts = grownTwiceArea + std::fabs(RingTwiceArea(B));
   return std::fabs(std::fabs(RingTwiceArea(fused)) - parts) <= KeptAreaTolerance * parts;
 }
 
@@ -485,12 +487,15 @@ enum class TFuseOutcome { Fused, Apart, WithoutArea, Refused };
 // the copy away.
 class TGrowingPolygon {
  public:
-  TGrowingPolygon(TTriangulatorState& state, TRingPolygon* ring) : state_(state), ring_(ring) {}
+  TGrowingPolygon(TTriangulatorState& state, TRingPolygon* ring)
+      : state_(state), ring_(ring), partsTwiceArea_(std::fabs(RingTwiceArea(*ring))) {}
   TGrowingPolygon(const TGrowingPolygon&) = delete;
   TGrowingPolygon& operator=(const TGrowingPolygon&) = delete;
   ~TGrowingPolygon() { ForgetClean(); }
 
   TRingPolygon* Ring() const { return ring_; }
+  // What the trapezoids it took add up to.
+  double PartsTwiceArea() const { return partsTwiceArea_; }
 
   const TRingPolygon& Clean() {
     if (!clean_) {
@@ -512,9 +517,10 @@ class TGrowingPolygon {
     return std::exchange(clean_, nullptr);
   }
 
-  void Replace(TRingPolygon* fused) {
+  void Replace(TRingPolygon* fused, double absorbedTwiceArea) {
     FreeRingPolygon(state_, ring_);
     ring_ = fused;
+    partsTwiceArea_ += absorbedTwiceArea;
     ForgetClean();
   }
 
@@ -528,15 +534,16 @@ class TGrowingPolygon {
   TRingPolygon* ring_;
   TRingPolygon* clean_ = nullptr;
   bool cleanHasArea_ = false;
+  double partsTwiceArea_;
 };
 
 // The union of A and B, when it is one simple polygon that keeps both areas;
 // A and B come out marked up by the union.
-TRingPolygon* SimpleUnion(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B) {
+TRingPolygon* SimpleUnion(TTriangulatorState& state, TRingPolygon& A, double grownTwiceArea, TRingPolygon& B) {
   TRingPolygon* fused = nullptr;
   if (TRingPolygonList* L = UnionRings(state, A, B)) {
     // The linear tests first, the sorting ones only for a likely union.
-    if (L->count == 1 && KeepsBothAreas(*L->first, A, B) && !DoublesBack(*L->first) && !CrossesItself(*L->first) &&
+    if (L->count == 1 && KeepsBothAreas(*L->first, grownTwiceArea, B) && !DoublesBack(*L->first) && !CrossesItself(*L->first) &&
         !TouchesItself(*L->first)) {
       fused = L->first;
       L->first = L->last = nullptr;
@@ -561,8 +568,8 @@ TFuseOutcome FuseWith(TTriangulatorState& state, TGrowingPolygon& growing, TRing
     outcome = TFuseOutcome::Apart;
   } else if (growing.CleanHasArea() && Touches(growing.Clean(), *B) && !CrossesProperly(growing.Clean(), *B)) {
     TRingPolygon* A = growing.TakeClean();
-    if (TRingPolygon* fused = SimpleUnion(state, *A, *B)) {
-      growing.Replace(fused);
+    if (TRingPolygon* fused = SimpleUnion(state, *A, growing.PartsTwiceArea(), *B)) {
+      growing.Replace(fused, std::fabs(RingTwiceArea(*B)));
       outcome = TFuseOutcome::Fused;
     }
     FreeRingPolygon(state, A);

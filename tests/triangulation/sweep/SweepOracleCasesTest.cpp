@@ -48,6 +48,15 @@ const OracleCase Cases[] = {
      {{{0, 100}, {0, 0}, {32.493019, 1.5351507}, {32.493018858, 1.5351507279}, {32.493018858, 1.5351507278},
        {32.493018865, 1.5351507273}}},
      0},
+    // Grid contours with points 1.6e-8 off the grid fuse in long chains: each
+    // union kept its parts' area to 1e-9, but the losses added up to 1.4e-9
+    // of the region (4.1e-6 missed in modes 3 and 4).
+    {"FusedChainKeepsTheAreaOfItsTrapezoids",
+     {{{64, 32}, {64.000000016, 0}, {1.6e-08, 64}},
+      {{1.6e-08, 0}, {32.000000016, 0}, {1.6040039e-08, 30.517578}, {1.60400390625e-08, 0}, {2e-08, 4e-08},
+       {0, 8e-08}, {32.000000016, 0}, {32.0000000161, 32}},
+      {{1.6040039e-08, 0}, {64.000000016, 0}, {58, 5.8}, {64, 1.1e-10}, {60, 60}, {1.604e-08, 64.087}}},
+     1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SweepOracleCases, testing::Combine(testing::ValuesIn(Cases), testing::Range(0, 5)),
