@@ -45,12 +45,7 @@ struct TPreparedState {
     if (state.MergeTriangles) state.TriangleTree.emplace();
   }
 
-  void PrepareEdges(const TKelpTriangulationPolygons& input) {
-    BuildEdges(state, input);
-    SortEdges(state);
-    SplitAtIntersections(state);
-    SplitAtScanlines(state);
-  }
+  void PrepareEdges(const TKelpTriangulationPolygons& input) { kelp::sweep::PrepareEdges(state, input); }
 
   std::vector<TEdgeView> Edges() const {
     std::vector<TEdgeView> edges;
