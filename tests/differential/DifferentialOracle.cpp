@@ -37,8 +37,8 @@ constexpr double SweepPointTolerance = 1e-12;
 constexpr double ShortcutAmbiguity = 1e-8;
 constexpr double TrapezoidalShear = 1e-10;
 constexpr double OracleRoundingUnits = 2;
-// Clipper 6.4.2 unites edges that overlap along one line wrongly now and
-// then, depending on their direction (three triangles meeting along y = 50
+// Clipper 6.4.2 unites edges that overlap along one line wrongly at times,
+// depending on their direction (three triangles meeting along y = 50
 // came out 1883.33 for 1450; four grid contours sharing vertical edges
 // 5175.79 for 4968.10 once sheared one way): the grid is sheared, y + k x
 // from the box's centre, which keeps every area and winding, and a failure

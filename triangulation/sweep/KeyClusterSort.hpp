@@ -17,7 +17,9 @@
 namespace kelp::sweep {
 
 // Lists shorter than this are left to the insertion pass, which costs less
-// on them: their edges move only a few hundred places.
+// on them: their edges move only a few hundred places. From 640 edges on
+// the sort costs the character set fewer instructions than the pass (512
+// and 768 both cost more).
 inline constexpr std::size_t KeySortFrom = 640;
 
 // Puts the edge list in the insertion pass's order and returns true; or

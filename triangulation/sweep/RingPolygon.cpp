@@ -87,7 +87,7 @@ void SweepRing(TTriangulatorState& state, const std::vector<TKelpTriangulationPo
 // every ear of a ring thinner than they are (sides 1e-9 apart over tens of
 // units) and its fallback cut one across a part of the ring that has no
 // area; its triangles then cover more than the ring, by more than the
-// KeptAreaTolerance a fused union may gain, and the ring is swept instead.
+// KeptAreaTolerance a fused union may gain, and the slab sweep cuts the ring.
 void EarClipRing(TTriangulatorState& state, const TRingPolygon& polygon) {
   std::vector<TKelpTriangulationPoint> points;
   points.reserve(static_cast<std::size_t>(polygon.count));

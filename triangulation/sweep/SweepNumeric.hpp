@@ -5,8 +5,9 @@
 // Tolerances:
 //   1e-12  Tolerance: relative (absolute near zero) in ApproxEqual, absolute
 //          in NearZero: coordinates that differ only by rounding count as
-//          one position; also the noise floor, relative to the squared size,
-//          below which a twice-area counts as zero.
+//          one position (values chaining within it are snapped to one before
+//          the sweep, PointSnapping.hpp); also the noise floor, relative to
+//          the squared size, below which a twice-area counts as zero.
 //   1e-14  the ear-clipping turn tolerance (the shared EarClipPolygon).
 //   1e-9   KeptAreaTolerance: a merged triangle pair or a fused union must
 //          keep the area of its parts to this relative error; crossing

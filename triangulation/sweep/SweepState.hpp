@@ -124,7 +124,7 @@ inline TRing::TWalk VerticesOf(const TRingPolygon& polygon) { return {polygon.fi
 // collected first and ordered (and made unique) once, on the first read.
 // ApproxEqual is an equivalence on the input's heights (PointSnapping.hpp);
 // a crossing's height that would chain two of its classes takes the nearest
-// known height instead, so that it stays one.
+// known height, so that it stays one.
 class TScanlineSet {
  public:
   void AddScanline(double y) {
