@@ -24,19 +24,8 @@ namespace kelp {
 // Appends the band's triangles and returns true, or appends nothing and
 // returns false. `outer` and `inner` index `points`, both counter-clockwise;
 // a triangle counts as counter-clockwise when its corners stand more than
-// `tolerance` from the line through the other two, as a face's must. With a
-// `reach`, corners of one ring farther than it from the other ring are cut
-// off as pockets (see BandZip.cpp).
+// `tolerance` from the line through the other two, as a face's must.
 bool ZipBand(const std::vector<TKelpTriangulationPoint>& points, const std::vector<std::uint32_t>& outer,
-             const std::vector<std::uint32_t>& inner, double tolerance, std::vector<TFaceTriangle>& triangles,
-             double reach = 0);
-
-// Counter-clockwise rings joined into one chain by bridges between their
-// nearest corners, each bridge run there and back. A bridge adds nothing to
-// the chain's winding anywhere, so two joined chains zip as two rings do,
-// by the same argument: the triangles cover the outer chain's winding less
-// the inner one's.
-std::vector<std::uint32_t> JoinedChain(const std::vector<TKelpTriangulationPoint>& points,
-                                       const std::vector<std::vector<std::uint32_t>>& rings);
+             const std::vector<std::uint32_t>& inner, double tolerance, std::vector<TFaceTriangle>& triangles);
 
 }  // namespace kelp

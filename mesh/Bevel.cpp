@@ -357,13 +357,6 @@ class TInsets {
     return *insets_[layer];
   }
 
-  // How far the rings of two layers can stand apart where the band between
-  // them is whole: the difference of their insets twice over, for corners
-  // and arcs, and their rounding. Farther, a part of the band vanished.
-  double Reach(std::size_t lower, std::size_t upper) const {
-    return 2 * (layers_[upper].inset - layers_[lower].inset) + arcTolerance_ + 2 * InsetRounding;
-  }
-
   // Whether the inset of layer `upper` lies inside that of layer `lower`
   // with room to spare, whatever their rounding: each stands within its
   // arc tolerance and a unit of the true erosion, whose boundaries lie the
@@ -438,8 +431,33 @@ class TLayeredFace {
       top_ = k;
       return AddTriangulated({}, k, true);
     }
-    if (ZipToLayerAbove(k, clipped, aboveIsTop)) return true;
-    if (failed_) return false;
+    if (std::optional<ClipperLib::Paths> above = RingsInOrder(rings_, clipped)) {
+      const std::size_t pointsBefore = face_.points.size();
+      const TRingPoints below = points_;
+      ClipperLib::Paths belowRings = std::move(rings_);
+      rings_ = std::move(*above);
+      AddLayerPoints(k + 1);
+      std::vector<TFaceTriangle> band;
+      if (ZipAnnuli(below, band)) {
+        if (aboveIsTop) {
+          // Where the top's triangulator adds points on its rings, the band
+          // is zipped again through them, or else conformed.
+          const bool conformBefore = needsConform_;
+          if (!AddTriangulated({}, k + 1, true)) return false;
+          std::vector<TFaceTriangle> through;
+          if (points_.added && ZipAnnuli(below, through)) {
+            band = std::move(through);
+            needsConform_ = conformBefore;
+          }
+        }
+        face_.triangles.insert(face_.triangles.end(), band.begin(), band.end());
+        return true;
+      }
+      face_.points.resize(pointsBefore);
+      heights_.resize(pointsBefore);
+      rings_ = std::move(belowRings);
+      points_ = below;
+    }
     // The band: the layer below with the layer above's rings turned about,
     // the even-odd region of them all. The largest outer ring above comes
     // first, to stand for its layer.
@@ -454,78 +472,17 @@ class TLayeredFace {
     return !aboveIsTop || AddTriangulated({}, k + 1, true);
   }
 
-  // The band zipped to the layer above: ring to ring where the rings
-  // correspond (RingsInOrder), the parts that vanished between them cut
-  // off as pockets where they must be, else as one pair of joined chains.
-  // False, with nothing added, where none of that zips; then also failed_
-  // where the top's triangulation failed.
-  bool ZipToLayerAbove(std::size_t k, const ClipperLib::Paths& clipped, bool aboveIsTop) {
-    std::optional<ClipperLib::Paths> inOrder = RingsInOrder(rings_, clipped);
-    const std::size_t pointsBefore = face_.points.size();
-    const TRingPoints below = points_;
-    ClipperLib::Paths belowRings = std::move(rings_);
-    rings_ = inOrder ? std::move(*inOrder) : clipped;
-    AddLayerPoints(k + 1);
-    const double reach = insets_.Reach(k, k + 1);
-    auto zip = [&](std::vector<TFaceTriangle>& band) {
-      if (inOrder && (ZipAnnuli(below, 0, band) || ZipAnnuli(below, reach, band))) return true;
-      return ZipJoined(below, belowRings, reach, band);
-    };
-    std::vector<TFaceTriangle> band;
-    if (!zip(band)) {
-      face_.points.resize(pointsBefore);
-      heights_.resize(pointsBefore);
-      rings_ = std::move(belowRings);
-      points_ = below;
-      return false;
-    }
-    if (aboveIsTop) {
-      // Where the top's triangulator adds points on its rings, the band is
-      // zipped again through them, or else conformed.
-      const bool conformBefore = needsConform_;
-      if (!AddTriangulated({}, k + 1, true)) {
-        failed_ = true;
-        return false;
-      }
-      std::vector<TFaceTriangle> through;
-      if (points_.added && zip(through)) {
-        band = std::move(through);
-        needsConform_ = conformBefore;
-      }
-    }
-    face_.triangles.insert(face_.triangles.end(), band.begin(), band.end());
-    return true;
-  }
-
   // Outer rings zip from the layer below to the one above; holes, which
   // grow, from the hole above to the one below, both counter-clockwise.
-  bool ZipAnnuli(const TRingPoints& below, double reach, std::vector<TFaceTriangle>& band) const {
-    const std::size_t before = band.size();
+  bool ZipAnnuli(const TRingPoints& below, std::vector<TFaceTriangle>& band) const {
     for (std::size_t r = 0; r < rings_.size(); ++r) {
       const bool zipped =
           IsOuter(rings_[r])
-              ? ZipBand(face_.points, below.chains[r], points_.chains[r], tolerance_, band, reach)
-              : ZipBand(face_.points, Reversed(points_.chains[r]), Reversed(below.chains[r]), tolerance_, band, reach);
-      if (!zipped) {
-        band.resize(before);
-        return false;
-      }
+              ? ZipBand(face_.points, below.chains[r], points_.chains[r], tolerance_, band)
+              : ZipBand(face_.points, Reversed(points_.chains[r]), Reversed(below.chains[r]), tolerance_, band);
+      if (!zipped) return false;
     }
     return true;
-  }
-
-  // The band as one pair of chains: those it lies inside of (the outer
-  // rings below, the holes above turned about), joined, and those it lies
-  // outside of (the outer rings above, the holes below turned about).
-  bool ZipJoined(const TRingPoints& below, const ClipperLib::Paths& belowRings, double reach,
-                 std::vector<TFaceTriangle>& band) const {
-    std::vector<std::vector<TIndex>> around, within;
-    for (std::size_t r = 0; r < belowRings.size(); ++r)
-      IsOuter(belowRings[r]) ? around.push_back(below.chains[r]) : within.push_back(Reversed(below.chains[r]));
-    for (std::size_t r = 0; r < rings_.size(); ++r)
-      IsOuter(rings_[r]) ? within.push_back(points_.chains[r]) : around.push_back(Reversed(points_.chains[r]));
-    return ZipBand(face_.points, JoinedChain(face_.points, around), JoinedChain(face_.points, within), tolerance_,
-                   band, reach);
   }
 
   void AddLayerPoints(std::size_t layer) {
@@ -649,7 +606,6 @@ class TLayeredFace {
   ClipperLib::Paths rings_;  // the layer reached
   TRingPoints points_;       // its points
   bool needsConform_ = false;
-  bool failed_ = false;  // a triangulated face is not bounded by its rings
 };
 
 // The general construction for layers that change shape where a band's
