@@ -17,7 +17,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace kelp {
 namespace {
@@ -91,6 +94,7 @@ class TRawInset {
       edges_.push_back({direction, {-direction.y, direction.x}, length});
     }
     for (std::size_t j = 0; j < n; ++j) Corner(AsVector(ring[j]), edges_[(j + n - 1) % n], edges_[j]);
+    while (raw_.size() > 1 && raw_.back() == raw_.front()) raw_.pop_back();
     return raw_;
   }
 
@@ -129,14 +133,103 @@ class TRawInset {
   ClipperLib::Path raw_;
 };
 
+// Whether no two edges of the rings meet but neighbours at their shared
+// corner, exactly (the points are integers): edges filed in square cells,
+// pairs that share a cell tested. Neighbours that fold back along each
+// other meet too.
+bool NoEdgesMeet(const ClipperLib::Paths& rings) {
+  struct TEdge {
+    ClipperLib::IntPoint a, b;
+    std::size_t ring, at;
+  };
+  std::vector<TEdge> edges;
+  double length = 0;
+  for (std::size_t r = 0; r < rings.size(); ++r)
+    for (std::size_t i = 0; i < rings[r].size(); ++i) {
+      const TEdge e{rings[r][i], rings[r][(i + 1) % rings[r].size()], r, i};
+      length += std::fabs(static_cast<double>(e.b.X - e.a.X)) + std::fabs(static_cast<double>(e.b.Y - e.a.Y));
+      edges.push_back(e);
+    }
+  if (edges.empty()) return true;
+  const double cell = std::max(1.0, 2 * length / static_cast<double>(edges.size()));
+  auto cellOf = [cell](ClipperLib::cInt v) { return static_cast<std::int64_t>(std::floor(static_cast<double>(v) / cell)); };
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> filed;
+  for (std::uint32_t e = 0; e < edges.size(); ++e) {
+    const TEdge& edge = edges[e];
+    for (std::int64_t x = cellOf(std::min(edge.a.X, edge.b.X)); x <= cellOf(std::max(edge.a.X, edge.b.X)); ++x)
+      for (std::int64_t y = cellOf(std::min(edge.a.Y, edge.b.Y)); y <= cellOf(std::max(edge.a.Y, edge.b.Y)); ++y)
+        filed.emplace_back((static_cast<std::uint64_t>(x) << 32) ^ static_cast<std::uint32_t>(y), e);
+  }
+  std::sort(filed.begin(), filed.end());
+  auto orientation = [](const ClipperLib::IntPoint& o, const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& q) {
+    const __int128 cross = static_cast<__int128>(p.X - o.X) * (q.Y - o.Y) - static_cast<__int128>(p.Y - o.Y) * (q.X - o.X);
+    return (cross > 0) - (cross < 0);
+  };
+  auto within = [](const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
+    return std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y && p.Y <= std::max(a.Y, b.Y);
+  };
+  auto meet = [&](const TEdge& e, const TEdge& f) {
+    const int d1 = orientation(e.a, e.b, f.a), d2 = orientation(e.a, e.b, f.b);
+    const int d3 = orientation(f.a, f.b, e.a), d4 = orientation(f.a, f.b, e.b);
+    if (d1 * d2 < 0 && d3 * d4 < 0) return true;
+    return (d1 == 0 && within(f.a, e.a, e.b)) || (d2 == 0 && within(f.b, e.a, e.b)) ||
+           (d3 == 0 && within(e.a, f.a, f.b)) || (d4 == 0 && within(e.b, f.a, f.b));
+  };
+  // Neighbours share a corner and meet nowhere else unless they fold back.
+  auto foldBack = [&](const TEdge& first, const TEdge& second) {
+    const __int128 dot = static_cast<__int128>(second.b.X - second.a.X) * (first.b.X - first.a.X) +
+                         static_cast<__int128>(second.b.Y - second.a.Y) * (first.b.Y - first.a.Y);
+    return orientation(first.a, first.b, second.b) == 0 && dot < 0;
+  };
+  for (std::size_t i = 0; i < filed.size();) {
+    std::size_t end = i;
+    while (end < filed.size() && filed[end].first == filed[i].first) ++end;
+    for (std::size_t j = i; j < end; ++j)
+      for (std::size_t k = j + 1; k < end; ++k) {
+        const TEdge &e = edges[filed[j].second], &f = edges[filed[k].second];
+        const std::size_t n = rings[e.ring].size();
+        if (e.ring == f.ring && (f.at == (e.at + 1) % n || e.at == (f.at + 1) % n)) {
+          if (f.at == (e.at + 1) % n ? foldBack(e, f) : foldBack(f, e)) return false;
+          continue;
+        }
+        if (meet(e, f)) return false;
+      }
+    i = end;
+  }
+  return true;
+}
+
+// The raw rings as they stand, where that is what uniting them would give:
+// they meet nowhere, each keeps its ring's sense, and the holes lie inside
+// the one outer ring and outside each other. Uniting them is most of the
+// work of an inset, and most insets of a glyph keep its shape.
+bool StandAsTheyAre(const ClipperLib::Paths& given, const ClipperLib::Paths& raw) {
+  if (raw.empty() || raw.size() != given.size()) return false;
+  for (std::size_t r = 0; r < raw.size(); ++r) {
+    if (raw[r].size() < 3) return false;
+    const double area = ClipperLib::Area(raw[r]);
+    if ((r == 0) != (area > 0) || area == 0 || (r == 0) != (ClipperLib::Area(given[r]) > 0)) return false;
+  }
+  if (!NoEdgesMeet(raw)) return false;
+  for (std::size_t r = 1; r < raw.size(); ++r) {
+    if (ClipperLib::PointInPolygon(raw[r][0], raw[0]) != 1) return false;
+    for (std::size_t h = 1; h < raw.size(); ++h)
+      if (h != r && ClipperLib::PointInPolygon(raw[r][0], raw[h]) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ClipperLib::Paths ShrinkRings(const ClipperLib::Paths& rings, double inset, double arcTolerance) {
-  TRawInset raw(inset, arcTolerance);
+  TRawInset rawInset(inset, arcTolerance);
+  ClipperLib::Paths raw;
+  for (const ClipperLib::Path& ring : rings)
+    if (ring.size() >= 3) raw.push_back(rawInset.Ring(ring));
+  if (StandAsTheyAre(rings, raw)) return raw;
   ClipperLib::Clipper clipper;
   clipper.StrictlySimple(true);
-  for (const ClipperLib::Path& ring : rings)
-    if (ring.size() >= 3) clipper.AddPath(raw.Ring(ring), ClipperLib::ptSubject, true);
+  clipper.AddPaths(raw, ClipperLib::ptSubject, true);
   ClipperLib::Paths shrunk;
   clipper.Execute(ClipperLib::ctUnion, shrunk, ClipperLib::pftPositive, ClipperLib::pftPositive);
   return shrunk;

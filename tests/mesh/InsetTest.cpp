@@ -119,8 +119,10 @@ TEST(ShrinkRings, CornersTurningTowardsTheRegionStaySharp) {
 }
 
 // Every third glyph of FreeSans at the bevel's usual insets: the result lies
-// inside the region, and apart from Clipper's offsetting by no more than
-// the two constructions' chords stray from the true arcs, and rounding.
+// inside the region, is left as it is by uniting it (whether the raw rings
+// were united or stood as they were), and is apart from Clipper's
+// offsetting by no more than the two constructions' chords stray from the
+// true arcs, and rounding.
 TEST(ShrinkRings, EveryFreeSansGlyphMatchesClipperOffsetting) {
   const TFontFace font(KELP_FREESANS_TTF);
   const TGrid grid = GridForEm(font.UnitsPerEm());
@@ -143,6 +145,16 @@ TEST(ShrinkRings, EveryFreeSansGlyphMatchesClipperOffsetting) {
         const Paths ours = ShrinkRings(rings, inset, arcTolerance);
         const Paths reference = ClipperShrunk(rings, inset, arcTolerance);
         ASSERT_EQ(Area(Combined(ours, rings, ClipperLib::ctDifference)), 0) << "glyph " << g;
+        // Rings that overlap or cross themselves would be changed by uniting
+        // them, beyond the unit Clipper may move a point by where edges
+        // converge.
+        ClipperLib::Clipper unite;
+        unite.StrictlySimple(true);
+        unite.AddPaths(ours, ClipperLib::ptSubject, true);
+        Paths united;
+        unite.Execute(ClipperLib::ctUnion, united, ClipperLib::pftPositive, ClipperLib::pftPositive);
+        ASSERT_EQ(united.size(), ours.size()) << "glyph " << g << " at " << insetEm;
+        ASSERT_LE(std::fabs(Area(united) - Area(ours)), Perimeter(ours)) << "glyph " << g << " at " << insetEm;
         const double apart = Area(Combined(ours, reference, ClipperLib::ctXor));
         const double meanBoundary = (Perimeter(reference) + Perimeter(ours)) / 2;
         const double perUnitOfBoundary = apart / std::max(1.0, meanBoundary);
