@@ -94,6 +94,21 @@ TEST(SmoothNormals, RoundWallsAreSmoothAndSplitFromFrontAndBack) {
   for (const auto& [vertex, normals] : NormalsAtVertices(o)) EXPECT_EQ(normals.size(), 2u) << "vertex " << vertex;
 }
 
+// A FreeSans glyph bevelled by 0.3 mm (default depth and profile), its
+// normals smoothed at the crease angle and checked for unit length.
+constexpr double TestBevelMm = 0.3;
+
+TMeshObject SmoothBevelledGlyph(const TFontFace& font, char32_t character, double creaseDegrees) {
+  TTextLayout layout;
+  layout.glyphs.push_back({font.GlyphIndex(character), U"?", 0, 0});
+  TTextSolidOptions options;
+  options.bevelMm = TestBevelMm;
+  TMeshObject glyph = BuildTextSolids(font, layout, options).objects.at(0);
+  SmoothNormals(glyph, creaseDegrees);
+  ExpectUnitLength(glyph);
+  return glyph;
+}
+
 // Three round segments turn by 30 degrees each and meet the wall and the
 // flat top at 15: at the default angle the bevel, the walls of a round
 // glyph without corners and its top are one smooth surface, split from the
@@ -102,15 +117,8 @@ TEST(SmoothNormals, RoundWallsAreSmoothAndSplitFromFrontAndBack) {
 TEST(SmoothNormals, RoundBevelIsSmoothAtTheDefaultAngle) {
   const TFontFace font(KELP_FREESANS_TTF);
   for (const char32_t character : {U'o', U'O', U'0'}) {
-    TTextLayout layout;
-    layout.glyphs.push_back({font.GlyphIndex(character), U"?", 0, 0});
-    TTextSolidOptions options;
-    options.bevelMm = 0.3;
-    TModel model = BuildTextSolids(font, layout, options);
-    TMeshObject& glyph = model.objects.at(0);
-    SmoothNormals(glyph, 30);
-    ExpectUnitLength(glyph);
-    const double topMm = options.depthMm, footMm = options.depthMm - options.bevelMm;
+    TMeshObject glyph = SmoothBevelledGlyph(font, character, 30);
+    const double topMm = TTextSolidOptions{}.depthMm, footMm = topMm - TestBevelMm;
     std::size_t backRim = 0, split = 0, topRim = 0, footRim = 0;
     for (const auto& [vertex, normals] : NormalsAtVertices(glyph)) {
       const double z = glyph.vertices[vertex][2];
@@ -149,14 +157,7 @@ TEST(SmoothNormals, WallsAtABevelledInnerCornerKeepTheirOwnDirection) {
   // The angle's own slack (see Normals.cpp) and a little.
   const double minCosine = std::cos((Crease + 4) * std::acos(-1.0) / 180);
   for (const char32_t character : {U'b', U'd', U'h', U'n'}) {
-    TTextLayout layout;
-    layout.glyphs.push_back({font.GlyphIndex(character), U"?", 0, 0});
-    TTextSolidOptions options;
-    options.bevelMm = 0.3;
-    TModel model = BuildTextSolids(font, layout, options);
-    TMeshObject& glyph = model.objects.at(0);
-    SmoothNormals(glyph, Crease);
-    ExpectUnitLength(glyph);
+    TMeshObject glyph = SmoothBevelledGlyph(font, character, Crease);
     std::size_t wallCorners = 0, leaning = 0;
     for (std::size_t c = 0; c < glyph.cornerNormals.size(); ++c) {
       const TMeshNormal face = testing::FaceNormal(glyph, c / 3);
@@ -176,14 +177,7 @@ TEST(SmoothNormals, WallsAtABevelledInnerCornerKeepTheirOwnDirection) {
 TEST(SmoothNormals, MitredBevelCornersLeanNeitherWay) {
   const TFontFace font(KELP_FREESANS_TTF);
   for (const char32_t character : {U'I', U'l'}) {
-    TTextLayout layout;
-    layout.glyphs.push_back({font.GlyphIndex(character), U"?", 0, 0});
-    TTextSolidOptions options;
-    options.bevelMm = 0.3;
-    TModel model = BuildTextSolids(font, layout, options);
-    TMeshObject& glyph = model.objects.at(0);
-    SmoothNormals(glyph, 30);
-    ExpectUnitLength(glyph);
+    TMeshObject glyph = SmoothBevelledGlyph(font, character, 30);
     std::size_t sideCorners = 0;
     double largestLean = 0;
     for (std::size_t c = 0; c < glyph.cornerNormals.size(); ++c) {
