@@ -134,67 +134,56 @@ class TRawInset {
 };
 
 // Whether no two edges of the rings meet but neighbours at their shared
-// corner, exactly (the points are integers): edges filed in square cells,
-// pairs that share a cell tested. Neighbours that fold back along each
-// other meet too.
+// corner, exactly (the points are integers): a sweep upwards keeps the
+// edges whose spans in y hold the sweep's height, and tests each edge with
+// those of them whose spans in x overlap its own. Neighbours that fold back
+// along each other meet too.
 bool NoEdgesMeet(const ClipperLib::Paths& rings) {
   struct TEdge {
     ClipperLib::IntPoint a, b;
+    ClipperLib::cInt lowY, highY, lowX, highX;
     std::size_t ring, at;
   };
   std::vector<TEdge> edges;
-  double length = 0;
   for (std::size_t r = 0; r < rings.size(); ++r)
     for (std::size_t i = 0; i < rings[r].size(); ++i) {
-      const TEdge e{rings[r][i], rings[r][(i + 1) % rings[r].size()], r, i};
-      length += std::fabs(static_cast<double>(e.b.X - e.a.X)) + std::fabs(static_cast<double>(e.b.Y - e.a.Y));
-      edges.push_back(e);
+      const ClipperLib::IntPoint a = rings[r][i], b = rings[r][(i + 1) % rings[r].size()];
+      edges.push_back({a, b, std::min(a.Y, b.Y), std::max(a.Y, b.Y), std::min(a.X, b.X), std::max(a.X, b.X), r, i});
     }
-  if (edges.empty()) return true;
-  const double cell = std::max(1.0, 2 * length / static_cast<double>(edges.size()));
-  auto cellOf = [cell](ClipperLib::cInt v) { return static_cast<std::int64_t>(std::floor(static_cast<double>(v) / cell)); };
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> filed;
-  for (std::uint32_t e = 0; e < edges.size(); ++e) {
-    const TEdge& edge = edges[e];
-    for (std::int64_t x = cellOf(std::min(edge.a.X, edge.b.X)); x <= cellOf(std::max(edge.a.X, edge.b.X)); ++x)
-      for (std::int64_t y = cellOf(std::min(edge.a.Y, edge.b.Y)); y <= cellOf(std::max(edge.a.Y, edge.b.Y)); ++y)
-        filed.emplace_back((static_cast<std::uint64_t>(x) << 32) ^ static_cast<std::uint32_t>(y), e);
-  }
-  std::sort(filed.begin(), filed.end());
+  std::sort(edges.begin(), edges.end(), [](const TEdge& e, const TEdge& f) { return e.lowY < f.lowY; });
   auto orientation = [](const ClipperLib::IntPoint& o, const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& q) {
     const __int128 cross = static_cast<__int128>(p.X - o.X) * (q.Y - o.Y) - static_cast<__int128>(p.Y - o.Y) * (q.X - o.X);
     return (cross > 0) - (cross < 0);
   };
-  auto within = [](const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
-    return std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y && p.Y <= std::max(a.Y, b.Y);
+  // p on the segment, given that it is on its line.
+  auto within = [](const ClipperLib::IntPoint& p, const TEdge& e) {
+    return e.lowX <= p.X && p.X <= e.highX && e.lowY <= p.Y && p.Y <= e.highY;
   };
   auto meet = [&](const TEdge& e, const TEdge& f) {
     const int d1 = orientation(e.a, e.b, f.a), d2 = orientation(e.a, e.b, f.b);
     const int d3 = orientation(f.a, f.b, e.a), d4 = orientation(f.a, f.b, e.b);
     if (d1 * d2 < 0 && d3 * d4 < 0) return true;
-    return (d1 == 0 && within(f.a, e.a, e.b)) || (d2 == 0 && within(f.b, e.a, e.b)) ||
-           (d3 == 0 && within(e.a, f.a, f.b)) || (d4 == 0 && within(e.b, f.a, f.b));
+    return (d1 == 0 && within(f.a, e)) || (d2 == 0 && within(f.b, e)) || (d3 == 0 && within(e.a, f)) ||
+           (d4 == 0 && within(e.b, f));
   };
-  // Neighbours share a corner and meet nowhere else unless they fold back.
-  auto foldBack = [&](const TEdge& first, const TEdge& second) {
+  auto foldsBack = [&](const TEdge& first, const TEdge& second) {
     const __int128 dot = static_cast<__int128>(second.b.X - second.a.X) * (first.b.X - first.a.X) +
                          static_cast<__int128>(second.b.Y - second.a.Y) * (first.b.Y - first.a.Y);
     return orientation(first.a, first.b, second.b) == 0 && dot < 0;
   };
-  for (std::size_t i = 0; i < filed.size();) {
-    std::size_t end = i;
-    while (end < filed.size() && filed[end].first == filed[i].first) ++end;
-    for (std::size_t j = i; j < end; ++j)
-      for (std::size_t k = j + 1; k < end; ++k) {
-        const TEdge &e = edges[filed[j].second], &f = edges[filed[k].second];
-        const std::size_t n = rings[e.ring].size();
-        if (e.ring == f.ring && (f.at == (e.at + 1) % n || e.at == (f.at + 1) % n)) {
-          if (f.at == (e.at + 1) % n ? foldBack(e, f) : foldBack(f, e)) return false;
-          continue;
-        }
-        if (meet(e, f)) return false;
+  std::vector<const TEdge*> active;
+  for (const TEdge& e : edges) {
+    std::erase_if(active, [&](const TEdge* f) { return f->highY < e.lowY; });
+    for (const TEdge* f : active) {
+      if (f->highX < e.lowX || e.highX < f->lowX) continue;
+      const std::size_t n = rings[e.ring].size();
+      if (e.ring == f->ring && (f->at == (e.at + 1) % n || e.at == (f->at + 1) % n)) {
+        if (f->at == (e.at + 1) % n ? foldsBack(e, *f) : foldsBack(*f, e)) return false;
+        continue;
       }
-    i = end;
+      if (meet(e, *f)) return false;
+    }
+    active.push_back(&e);
   }
   return true;
 }
