@@ -18,9 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <numbers>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -83,151 +81,24 @@ class TRawInset {
     stepsPerRadian_ = stepsPerTurn / (2 * std::numbers::pi);
   }
 
-  // Every corner joined on its own: a crossing, a loop through the corner
-  // or an arc.
   ClipperLib::Path Ring(const ClipperLib::Path& given) {
-    if (!SetRing(given)) return {};
+    const ClipperLib::Path ring = Corners(given);
     raw_.clear();
-    const std::size_t n = ring_.size();
-    for (std::size_t j = 0; j < n; ++j) Corner(AsVector(ring_[j]), edges_[(j + n - 1) % n], edges_[j]);
-    return Closed();
-  }
-
-  // Without loops: along a run of corners that turn towards the region, a
-  // moved edge that the crossings of its neighbours cut away altogether
-  // (it lies outside the inset) is dropped, and its neighbours meet at
-  // their own crossing, as the inset's boundary does. None where that would
-  // reach across a half turn or round an arc; those rings keep their loops.
-  std::optional<ClipperLib::Path> Enveloped(const ClipperLib::Path& given) {
-    if (!SetRing(given)) return ClipperLib::Path{};
-    const std::size_t n = ring_.size();
-    std::size_t start = n;  // a corner turning away, where a run begins
-    for (std::size_t j = 0; j < n && start == n; ++j)
-      if (TurnsAway(edges_[(j + n - 1) % n], edges_[j])) start = j;
-    raw_.clear();
-    if (start == n) return ConvexRing();
-    std::size_t run = start;
-    do {
-      const TVector at = AsVector(ring_[run]);
-      const TEdge& in = edges_[(run + n - 1) % n];
-      Arc(at, in, edges_[run]);
-      std::size_t end = run + 1;
-      while (!TurnsAway(edges_[(end + n - 1) % n], edges_[end % n])) ++end;
-      std::vector<TKept> kept{{run, 0, 0}};
-      for (std::size_t e = run + 1; e < end; ++e)
-        if (!Keep(kept, e % n)) return std::nullopt;
-      // The run's last moved edge must reach the foot of the next arc.
-      if (kept.back().start > edges_[kept.back().edge].length) return std::nullopt;
-      for (std::size_t k = 1; k < kept.size(); ++k) Add(PointOn(kept[k].edge, kept[k].start));
-      run = end % n;
-    } while (run != start);
-    return Closed();
-  }
-
- private:
-  // A moved edge kept along a run: where its kept part begins and ends,
-  // as distances along it from its first point's foot.
-  struct TKept {
-    std::size_t edge;
-    double start, end;
-  };
-
-  bool SetRing(const ClipperLib::Path& given) {
-    ring_ = Corners(given);
-    const std::size_t n = ring_.size();
-    if (n < 3) return false;
+    const std::size_t n = ring.size();
+    if (n < 3) return raw_;
     edges_.clear();
     for (std::size_t i = 0; i < n; ++i) {
-      const TVector from = AsVector(ring_[i]), to = AsVector(ring_[(i + 1) % n]);
+      const TVector from = AsVector(ring[i]), to = AsVector(ring[(i + 1) % n]);
       const double length = std::hypot(to.x - from.x, to.y - from.y);
       const TVector direction{(to.x - from.x) / length, (to.y - from.y) / length};
       edges_.push_back({direction, {-direction.y, direction.x}, length});
     }
-    return true;
-  }
-
-  ClipperLib::Path Closed() {
+    for (std::size_t j = 0; j < n; ++j) Corner(AsVector(ring[j]), edges_[(j + n - 1) % n], edges_[j]);
     while (raw_.size() > 1 && raw_.back() == raw_.front()) raw_.pop_back();
     return raw_;
   }
 
-  bool TurnsAway(const TEdge& in, const TEdge& out) const {
-    const double sine = Cross(in.direction, out.direction), cosine = Dot(in.direction, out.direction);
-    return !(std::fabs(sine * inset_) < 1 && cosine > 0) && !(sine > 0);
-  }
-
-  // The moved edge's point `along` from the foot of its first point.
-  TVector PointOn(std::size_t edge, double along) const {
-    return Plus(Plus(AsVector(ring_[edge]), edges_[edge].normal, inset_), edges_[edge].direction, along);
-  }
-
-  // Where moved edge `to` crosses moved edge `from`, as distances along each.
-  std::pair<double, double> Crossing(std::size_t from, std::size_t to) const {
-    const TEdge &a = edges_[from], &b = edges_[to];
-    const std::size_t n = ring_.size();
-    if ((from + 1) % n == to) {
-      // Neighbours: the crossing stands over their shared corner, computed
-      // without dividing by the sine of a turn that may be tiny.
-      const double cosine = Dot(a.direction, b.direction);
-      const TVector sum{a.normal.x + b.normal.x, a.normal.y + b.normal.y};
-      const TVector crossing = Plus(AsVector(ring_[to]), sum, inset_ / (1 + cosine));
-      const TVector fromFoot = PointOn(from, 0), toFoot = PointOn(to, 0);
-      return {Dot({crossing.x - fromFoot.x, crossing.y - fromFoot.y}, a.direction),
-              Dot({crossing.x - toFoot.x, crossing.y - toFoot.y}, b.direction)};
-    }
-    const TVector p = PointOn(from, 0), q = PointOn(to, 0);
-    const TVector pq{q.x - p.x, q.y - p.y};
-    const double sine = Cross(a.direction, b.direction);
-    const double alongFrom = Cross(pq, b.direction) / sine;
-    const TVector crossing = Plus(p, a.direction, alongFrom);
-    return {alongFrom, Dot({crossing.x - q.x, crossing.y - q.y}, b.direction)};
-  }
-
-  // Adds moved edge e after the kept ones, dropping those its crossing cuts
-  // away; false where it would join one it turns more than a half turn from.
-  bool Keep(std::vector<TKept>& kept, std::size_t e) const {
-    while (true) {
-      TKept& top = kept.back();
-      if (!(Cross(edges_[top.edge].direction, edges_[e].direction) > 0) &&
-          !((top.edge + 1) % ring_.size() == e && Dot(edges_[top.edge].direction, edges_[e].direction) > 0))
-        return false;
-      const auto [onTop, onNew] = Crossing(top.edge, e);
-      if (onTop >= top.start) {
-        top.end = onTop;
-        kept.push_back({e, onNew, 0});
-        return true;
-      }
-      if (kept.size() == 1) return false;  // the run's first edge starts at an arc
-      kept.pop_back();
-    }
-  }
-
-  // A ring whose every corner turns towards the region: the runs close on
-  // themselves, from the longest edge, which the inset keeps if it keeps any.
-  std::optional<ClipperLib::Path> ConvexRing() {
-    const std::size_t n = ring_.size();
-    std::size_t first = 0;
-    for (std::size_t e = 1; e < n; ++e)
-      if (edges_[e].length > edges_[first].length) first = e;
-    std::vector<TKept> kept{{first, -std::numeric_limits<double>::infinity(), 0}};
-    for (std::size_t k = 1; k < n; ++k)
-      if (!Keep(kept, (first + k) % n)) return std::nullopt;
-    // Closing on the first edge must leave it a part of its own, and a
-    // ring of three edges at least.
-    if (!Keep(kept, first) || kept.size() < 4 || kept.back().start > kept.front().end) return std::nullopt;
-    for (std::size_t k = 1; k < kept.size(); ++k) Add(PointOn(kept[k].edge, kept[k].start));
-    return Closed();
-  }
-
-  void Arc(TVector at, const TEdge& in, const TEdge& out) {
-    const double sine = Cross(in.direction, out.direction), cosine = Dot(in.direction, out.direction);
-    const double turn = std::atan2(-sine, cosine) < 0 ? std::atan2(-sine, cosine) + 2 * std::numbers::pi
-                                                       : std::atan2(-sine, cosine);
-    const int steps = std::max(1, static_cast<int>(std::lround(stepsPerRadian_ * turn)));
-    for (int k = 0; k < steps; ++k) Add(Plus(at, Turned(in.normal, turn * k / steps), inset_));
-    Add(Plus(at, out.normal, inset_));
-  }
-
+ private:
   void Corner(TVector at, const TEdge& in, const TEdge& out) {
     const double sine = Cross(in.direction, out.direction), cosine = Dot(in.direction, out.direction);
     // Straight on within rounding: the two moved edges meet at one point.
@@ -244,7 +115,11 @@ class TRawInset {
       return Add(Plus(at, out.normal, inset_));
     }
     // Turning away (or straight back): the arc, clockwise from one normal to the other.
-    Arc(at, in, out);
+    const double turn = std::atan2(-sine, cosine) < 0 ? std::atan2(-sine, cosine) + 2 * std::numbers::pi
+                                                       : std::atan2(-sine, cosine);
+    const int steps = std::max(1, static_cast<int>(std::lround(stepsPerRadian_ * turn)));
+    for (int k = 0; k < steps; ++k) Add(Plus(at, Turned(in.normal, turn * k / steps), inset_));
+    Add(Plus(at, out.normal, inset_));
   }
 
   void Add(TVector p) {
@@ -254,7 +129,6 @@ class TRawInset {
 
   double inset_;
   double stepsPerRadian_;
-  ClipperLib::Path ring_;
   std::vector<TEdge> edges_;
   ClipperLib::Path raw_;
 };
@@ -338,14 +212,6 @@ bool StandAsTheyAre(const ClipperLib::Paths& given, const ClipperLib::Paths& raw
 
 ClipperLib::Paths ShrinkRings(const ClipperLib::Paths& rings, double inset, double arcTolerance) {
   TRawInset rawInset(inset, arcTolerance);
-  ClipperLib::Paths enveloped;
-  for (const ClipperLib::Path& ring : rings) {
-    if (ring.size() < 3) continue;
-    std::optional<ClipperLib::Path> without = rawInset.Enveloped(ring);
-    if (!without) break;
-    enveloped.push_back(std::move(*without));
-  }
-  if (StandAsTheyAre(rings, enveloped)) return enveloped;
   ClipperLib::Paths raw;
   for (const ClipperLib::Path& ring : rings)
     if (ring.size() >= 3) raw.push_back(rawInset.Ring(ring));
