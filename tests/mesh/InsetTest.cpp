@@ -83,6 +83,13 @@ std::vector<TKnownCase> KnownCases() {
        1},
       // A hole grows by the inset, its corners rounded.
       {"SquareHole", {Rectangle(0, 0, 10000, 10000), hole}, 1000, 8000.0 * 8000 - (12e6 + pi * 1e6), 2},
+      // Corners cut by short edges that the inset swallows: the moved edges
+      // of the square's sides meet beyond them, at a square's corners.
+      {"ChamferedSquare",
+       {{{100, 0}, {9900, 0}, {10000, 100}, {10000, 9900}, {9900, 10000}, {100, 10000}, {0, 9900}, {0, 100}}},
+       1000,
+       8000.0 * 8000,
+       1},
       // A stroke thinner than twice the inset vanishes.
       {"ThinStroke", {Rectangle(0, 0, 10000, 1500)}, 1000, 0, 0},
       // A needle: its tip is far too sharp for its moved edges to meet at
@@ -112,10 +119,13 @@ TEST(ShrinkRings, KnownErosionsComeOutWithinTheArcToleranceAndTheGrid) {
 }
 
 TEST(ShrinkRings, CornersTurningTowardsTheRegionStaySharp) {
-  const Paths shrunk = ShrinkRings({Rectangle(0, 0, 10000, 10000)}, 1000, 5);
-  ASSERT_EQ(shrunk.size(), 1u);
-  EXPECT_EQ(Area(shrunk), 8000.0 * 8000);
-  EXPECT_EQ(shrunk[0].size(), 4u);
+  const Path chamfered{{100, 0}, {9900, 0}, {10000, 100}, {10000, 9900}, {9900, 10000}, {100, 10000}, {0, 9900}, {0, 100}};
+  for (const Path& ring : {Rectangle(0, 0, 10000, 10000), chamfered}) {
+    const Paths shrunk = ShrinkRings({ring}, 1000, 5);
+    ASSERT_EQ(shrunk.size(), 1u);
+    EXPECT_EQ(Area(shrunk), 8000.0 * 8000);
+    EXPECT_EQ(shrunk[0].size(), 4u);
+  }
 }
 
 // Every third glyph of FreeSans at the bevel's usual insets: the result lies
