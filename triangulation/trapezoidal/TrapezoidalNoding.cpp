@@ -52,6 +52,18 @@ bool InInterior(const TEdge& e, const TPoint& p, int side) {
   return p.x == e.P1->x && LowY(e) < p.y && p.y < HighY(e);
 }
 
+// p within `reach` of e's line and strictly between its ends along it: a
+// crossing point rounded off the lines it was cut into, or a corner a hair
+// off an edge. The edge goes through p; a crossing computed instead lies
+// as far off the lines again, and each pass of near-parallel edges makes
+// new ones. Doubles suffice: the answer moves the edge by at most reach.
+bool NearInterior(const TEdge& e, const TPoint& p, double reach) {
+  const double dx = e.P2->x - e.P1->x, dy = e.P2->y - e.P1->y;
+  const double px = p.x - e.P1->x, py = p.y - e.P1->y;
+  const double cross = dx * py - dy * px, along = dx * px + dy * py, length2 = dx * dx + dy * dy;
+  return cross * cross <= reach * reach * length2 && along > 0 && along < length2;
+}
+
 // An edge without its slope: points move until the last pass, so slopes
 // are given once, at the end (SetSlopes).
 TEdge* OrderedEdge(TPool& pool, TPoint* a, TPoint* b) {
@@ -381,6 +393,12 @@ class TNoder {
       equalEdges_ = true;
       return;
     }
+    const std::size_t cutsBefore = cuts_.size();
+    for (TPoint* p : {t.P1, t.P2})
+      if (NearInterior(s, *p, reach)) Cut(edges, i, p);
+    for (TPoint* p : {s.P1, s.P2})
+      if (NearInterior(t, *p, reach)) Cut(edges, j, p);
+    if (cuts_.size() != cutsBefore) return;
     const int tStart = OrientationSign(*s.P1, *s.P2, *t.P1), tEnd = OrientationSign(*s.P1, *s.P2, *t.P2);
     if (NoContactFromOneSide(s, t, tStart, tEnd)) return;
     const int sStart = OrientationSign(*t.P1, *t.P2, *s.P1), sEnd = OrientationSign(*t.P1, *t.P2, *s.P2);
