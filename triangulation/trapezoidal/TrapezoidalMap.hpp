@@ -40,9 +40,14 @@
 //  - Noding (TrapezoidalNoding.cpp): points within 10^-12 of their size of
 //    each other are snapped together, since flattening and crossing points
 //    leave pairs an ulp or so apart and the map needs distinct points to
-//    differ clearly in x'. The cutting stops after 12 passes or once the
-//    edges grow past 8 per input edge plus 256: real glyphs settle in two or
-//    three passes, the bounds only stop hostile input.
+//    differ clearly in x'. Two edges that cross where an end of one lies
+//    that close to the other are cut at that end: a crossing point is
+//    rounded off the lines it was cut into, so near-parallel edges cross
+//    the pieces again beside it, and each crossing computed there lies as
+//    far off again; only an end taken as it is ends the cutting. The
+//    cutting stops after 12 passes or once the edges grow past 8 per input
+//    edge plus 256: real glyphs settle in two or three passes, the bounds
+//    only stop hostile input.
 //  - Ears (TriangulateTrapezoidal.cpp): an ear whose doubled area is within
 //    10^-14 of its own area formula's magnitude, or within 8 ulps of its
 //    coordinates' size, is rounding noise of collinear input points and is

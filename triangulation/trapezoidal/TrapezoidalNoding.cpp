@@ -52,11 +52,9 @@ bool InInterior(const TEdge& e, const TPoint& p, int side) {
   return p.x == e.P1->x && LowY(e) < p.y && p.y < HighY(e);
 }
 
-// p within `reach` of e's line and strictly between its ends along it: a
-// crossing point rounded off the lines it was cut into, or a corner a hair
-// off an edge. The edge goes through p; a crossing computed instead lies
-// as far off the lines again, and each pass of near-parallel edges makes
-// new ones. Doubles suffice: the answer moves the edge by at most reach.
+// p within `reach` of e's line and strictly between its ends along it.
+// Doubles suffice: cutting e at p moves it by at most reach, whichever way
+// a rounded answer goes.
 bool NearInterior(const TEdge& e, const TPoint& p, double reach) {
   const double dx = e.P2->x - e.P1->x, dy = e.P2->y - e.P1->y;
   const double px = p.x - e.P1->x, py = p.y - e.P1->y;
@@ -393,16 +391,11 @@ class TNoder {
       equalEdges_ = true;
       return;
     }
-    const std::size_t cutsBefore = cuts_.size();
-    for (TPoint* p : {t.P1, t.P2})
-      if (NearInterior(s, *p, reach)) Cut(edges, i, p);
-    for (TPoint* p : {s.P1, s.P2})
-      if (NearInterior(t, *p, reach)) Cut(edges, j, p);
-    if (cuts_.size() != cutsBefore) return;
     const int tStart = OrientationSign(*s.P1, *s.P2, *t.P1), tEnd = OrientationSign(*s.P1, *s.P2, *t.P2);
     if (NoContactFromOneSide(s, t, tStart, tEnd)) return;
     const int sStart = OrientationSign(*t.P1, *t.P2, *s.P1), sEnd = OrientationSign(*t.P1, *t.P2, *s.P2);
     if (Opposite(tStart, tEnd) && Opposite(sStart, sEnd)) {
+      if (CutAtNearEnds(edges, i, j, reach)) return;
       TPoint* p = CrossingPoint(s, t, Orientation(*t.P1, *t.P2, *s.P1), Orientation(*t.P1, *t.P2, *s.P2));
       Cut(edges, i, p);
       Cut(edges, j, p);
@@ -412,6 +405,21 @@ class TNoder {
     if (InInterior(s, *t.P2, tEnd)) Cut(edges, i, t.P2);
     if (InInterior(t, *s.P1, sStart)) Cut(edges, j, s.P1);
     if (InInterior(t, *s.P2, sEnd)) Cut(edges, j, s.P2);
+  }
+
+  // Cuts each of the crossing edges i and j where an end of the other lies
+  // within reach of its interior; true when it did. Such an end is most
+  // often a crossing point of an earlier pass, rounded off the lines it was
+  // cut into (TrapezoidalMap.hpp says why it is taken as it is).
+  bool CutAtNearEnds(const std::vector<TEdge*>& edges, std::size_t i, std::size_t j, double reach) {
+    const TEdge& s = *edges[i];
+    const TEdge& t = *edges[j];
+    const std::size_t cutsBefore = cuts_.size();
+    for (TPoint* p : {t.P1, t.P2})
+      if (NearInterior(s, *p, reach)) Cut(edges, i, p);
+    for (TPoint* p : {s.P1, s.P2})
+      if (NearInterior(t, *p, reach)) Cut(edges, j, p);
+    return cuts_.size() != cutsBefore;
   }
 
   // Where s crosses t, given the sides of s's ends with respect to t; kept

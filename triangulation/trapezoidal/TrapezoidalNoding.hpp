@@ -11,7 +11,8 @@
 // shear's rounding has moved. Crossing points are rounded to double, which
 // can make new contacts; the cutting repeats until none is left or a pass
 // bound is reached (then the map takes what is left and ends as it does for
-// any crossing input). Points an ulp or so apart are snapped together first.
+// any crossing input). Points an ulp or so apart are snapped together first,
+// and edges that cross that close to an end are cut at the end.
 #pragma once
 
 #include "triangulation/trapezoidal/TrapezoidalMap.hpp"
