@@ -46,9 +46,17 @@ bool RisesAndFallsOnce(const TRingPolygon& polygon) {
   return changes <= 2;
 }
 
+// Whether the fan from the first corner covers the ring once: no corner
+// turns back, it goes up and down once, and the fan's triangles cover no more
+// than the ring, by the KeptAreaTolerance a fused union may gain. A corner
+// beside a short edge (points 1e-7 apart) passes as straight by its distance
+// from its neighbours' line while bending the ring back by an angle that
+// the fan's long triangles turn into overlap.
 bool IsConvexRing(const TRingPolygon& polygon) {
-  const TRingVertex* v = polygon.first;
+  const TRingVertex* first = polygon.first;
+  const TRingVertex* v = first;
   bool reference = false;
+  double fanTwiceArea = 0, coveredTwiceArea = 0;
   for (std::int32_t k = 0; k < polygon.count; ++k, v = v->next) {
     const TRingVertex* w = v->next;
     const TRingVertex* u = w->next;
@@ -58,8 +66,14 @@ bool IsConvexRing(const TRingPolygon& polygon) {
       reference = negative;
     else if (negative != reference)
       return false;
+    if (w != first && u != first) {
+      const double fan = TwiceArea(*first, *w, *u);
+      fanTwiceArea += fan;
+      coveredTwiceArea += std::fabs(fan);
+    }
   }
-  return RisesAndFallsOnce(polygon);
+  const double ring = std::fabs(fanTwiceArea);
+  return !(coveredTwiceArea - ring > KeptAreaTolerance * ring) && RisesAndFallsOnce(polygon);
 }
 
 void PutRingTriangle(TTriangulatorState& state, const TRingVertex* a, const TRingVertex* b, const TRingVertex* c) {
@@ -86,8 +100,10 @@ void SweepRing(TTriangulatorState& state, const std::vector<TKelpTriangulationPo
 // Ear clipping covers a simple ring once, unless its tolerances refused
 // every ear of a ring thinner than they are (sides 1e-9 apart over tens of
 // units) and its fallback cut one across a part of the ring that has no
-// area; its triangles then cover more than the ring, by more than the
-// KeptAreaTolerance a fused union may gain, and the slab sweep cuts the ring.
+// area, or stopped with ground left where every turn was of rounding size
+// (corners 1e-9 apart). Its triangles then cover more or less than the ring,
+// by more than the KeptAreaTolerance a fused union may change, and the slab
+// sweep cuts the ring.
 void EarClipRing(TTriangulatorState& state, const TRingPolygon& polygon) {
   std::vector<TKelpTriangulationPoint> points;
   points.reserve(static_cast<std::size_t>(polygon.count));
@@ -106,7 +122,7 @@ void EarClipRing(TTriangulatorState& state, const TRingPolygon& polygon) {
     triangles.push_back({p, q, r});
     covered += std::fabs(TwiceArea(p, q, r));
   });
-  if (!(covered - ring > KeptAreaTolerance * ring)) {
+  if (!(std::fabs(covered - ring) > KeptAreaTolerance * ring)) {
     for (const TKelpTriangulationTriangle& t : triangles)
       PutTriangle(state, t[0].x, t[0].y, t[1].x, t[1].y, t[2].x, t[2].y);
     return;
