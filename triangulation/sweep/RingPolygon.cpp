@@ -46,34 +46,40 @@ bool RisesAndFallsOnce(const TRingPolygon& polygon) {
   return changes <= 2;
 }
 
-// Whether the fan from the first corner covers the ring once: no corner
-// turns back, it goes up and down once, and the fan's triangles cover no more
-// than the ring, by the KeptAreaTolerance a fused union may gain. A corner
-// beside a short edge (points 1e-7 apart) passes as straight by its distance
-// from its neighbours' line while bending the ring back by an angle that
-// the fan's long triangles turn into overlap.
-bool IsConvexRing(const TRingPolygon& polygon) {
+// Whether the fan from the first corner covers more than the ring, by more
+// than the KeptAreaTolerance a fused union may gain.
+bool FanOverlaps(const TRingPolygon& polygon) {
   const TRingVertex* first = polygon.first;
-  const TRingVertex* v = first;
-  bool reference = false;
   double fanTwiceArea = 0, coveredTwiceArea = 0;
+  for (const TRingVertex* v = first->next; v->next != first; v = v->next) {
+    const double fan = TwiceArea(*first, *v, *v->next);
+    fanTwiceArea += fan;
+    coveredTwiceArea += std::fabs(fan);
+  }
+  const double ring = std::fabs(fanTwiceArea);
+  return coveredTwiceArea - ring > KeptAreaTolerance * ring;
+}
+
+// A corner beside a short edge (points 1e-7 apart) passes as straight by its
+// distance from its neighbours' line while it bends the ring back by an
+// angle that the fan's long triangles turn into overlap; so a ring with a
+// corner let pass as straight is held to its fan.
+bool IsConvexRing(const TRingPolygon& polygon) {
+  const TRingVertex* v = polygon.first;
+  bool reference = false, passedAsStraight = false;
   for (std::int32_t k = 0; k < polygon.count; ++k, v = v->next) {
     const TRingVertex* w = v->next;
     const TRingVertex* u = w->next;
     const double turn = TwiceArea(*w, *u, *v);
-    const bool negative = turn < 0 && !StraightTurn(*v, *w, *u, turn);
+    const bool straight = turn < 0 && StraightTurn(*v, *w, *u, turn);
+    const bool negative = turn < 0 && !straight;
+    passedAsStraight = passedAsStraight || straight;
     if (k == 0)
       reference = negative;
     else if (negative != reference)
       return false;
-    if (w != first && u != first) {
-      const double fan = TwiceArea(*first, *w, *u);
-      fanTwiceArea += fan;
-      coveredTwiceArea += std::fabs(fan);
-    }
   }
-  const double ring = std::fabs(fanTwiceArea);
-  return !(coveredTwiceArea - ring > KeptAreaTolerance * ring) && RisesAndFallsOnce(polygon);
+  return RisesAndFallsOnce(polygon) && !(passedAsStraight && FanOverlaps(polygon));
 }
 
 void PutRingTriangle(TTriangulatorState& state, const TRingVertex* a, const TRingVertex* b, const TRingVertex* c) {
