@@ -196,10 +196,12 @@ inline TVertices BuildRing(std::span<const TKelpTriangulationPoint> Ring) {
 // refuse every ear of a simple ring whose points lie closer than they are
 // (a simple ring always has an ear), so the ear of the largest turn that
 // holds no vertex strictly inside goes first, then the one of the largest
-// turn at all; -1 when every turn is of rounding size (its sine at most
-// FallbackSine): what is left is a sliver of collinear points with nothing
-// to cover.
-inline std::int32_t BestCandidate(const TVertices& ring, const TVertexGrid& grid, std::int32_t start) {
+// turn at all; -1 when every turn the ring's way is of rounding size (its
+// sine at most FallbackSine). What is left is then a sliver of collinear
+// points with nothing to cover, unless some corner turns back by more
+// (turnsBack): an earlier cut went across ground outside the ring.
+inline std::int32_t BestCandidate(const TVertices& ring, const TVertexGrid& grid, std::int32_t start,
+                                  bool& turnsBack) {
   std::int32_t clear = -1, any = -1;
   double clearTurn = 0.0, anyTurn = 0.0;
   std::int32_t v = start;
@@ -208,7 +210,9 @@ inline std::int32_t BestCandidate(const TVertices& ring, const TVertexGrid& grid
     const TVertex& V = ring[v];
     const TVertex& P = ring[V.PreviousCCW];
     const TVertex& N = ring[V.NextCCW];
-    if (!(turn > FallbackSine * std::hypot(V.x - P.x, V.y - P.y) * std::hypot(N.x - V.x, N.y - V.y))) {
+    const double rounding = FallbackSine * std::hypot(V.x - P.x, V.y - P.y) * std::hypot(N.x - V.x, N.y - V.y);
+    if (!(turn > rounding)) {
+      turnsBack = turnsBack || turn < -rounding;
       v = V.NextCCW;
       continue;
     }
@@ -228,11 +232,11 @@ inline std::int32_t BestCandidate(const TVertices& ring, const TVertexGrid& grid
 // EarClipPolygon with the grid from rings of gridFrom vertices on; the
 // triangles do not depend on it.
 template <class TEmit>
-void ClipEars(std::span<const TKelpTriangulationPoint> Ring, TEmit&& Emit, std::size_t gridFrom) {
-  if (Ring.size() < 3) return;
+bool ClipEars(std::span<const TKelpTriangulationPoint> Ring, TEmit&& Emit, std::size_t gridFrom) {
+  if (Ring.size() < 3) return true;
   if (Ring.size() == 3) {
     Emit(Ring[0], Ring[1], Ring[2]);
-    return;
+    return true;
   }
   TVertices ring = BuildRing(Ring);
   TVertexGrid grid(ring, gridFrom);
@@ -245,8 +249,9 @@ void ClipEars(std::span<const TKelpTriangulationPoint> Ring, TEmit&& Emit, std::
     bool cut = candidate && !EarIsBlocked(ring, grid, p, cur, n);
     if (!cut && ring[cur].NextCCW == stop) {
       // A whole pass found no ear.
-      const std::int32_t best = BestCandidate(ring, grid, stop);
-      if (best < 0) return;
+      bool turnsBack = false;
+      const std::int32_t best = BestCandidate(ring, grid, stop, turnsBack);
+      if (best < 0) return !turnsBack;
       cur = best;
       cut = true;
     }
@@ -263,13 +268,14 @@ void ClipEars(std::span<const TKelpTriangulationPoint> Ring, TEmit&& Emit, std::
       cur = ring[cur].NextCCW;
     }
   }
+  return true;
 }
 
 }  // namespace ear_clip_detail
 
 template <class TEmit>
-void EarClipPolygon(std::span<const TKelpTriangulationPoint> Ring, TEmit&& Emit) {
-  ear_clip_detail::ClipEars(Ring, Emit, ear_clip_detail::GridFrom);
+bool EarClipPolygon(std::span<const TKelpTriangulationPoint> Ring, TEmit&& Emit) {
+  return ear_clip_detail::ClipEars(Ring, Emit, ear_clip_detail::GridFrom);
 }
 
 }  // namespace kelp

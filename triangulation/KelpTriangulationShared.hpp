@@ -57,9 +57,12 @@ using TVertices = std::vector<TVertex>;
 // ear. When a full pass finds no ear (points closer than the tolerances,
 // self-overlapping rings) the best candidate is cut and the clipping goes on,
 // so a simple ring is always covered; it stops when no corner of what is left
-// turns the ring's way (no area left: collinear or NaN corners).
+// turns the ring's way (no area left: collinear or NaN corners). False when
+// a corner of what is left turns back by more than rounding: what is left
+// has area, and the triangles do not cover the ring (one that is simple only
+// below the tolerances).
 template <class TEmit>
-void EarClipPolygon(std::span<const TKelpTriangulationPoint> Ring, TEmit&& Emit);
+bool EarClipPolygon(std::span<const TKelpTriangulationPoint> Ring, TEmit&& Emit);
 
 }  // namespace kelp
 
