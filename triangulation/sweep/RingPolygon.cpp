@@ -106,11 +106,10 @@ void SweepRing(TTriangulatorState& state, const std::vector<TKelpTriangulationPo
 // Ear clipping covers a simple ring once, unless its tolerances refused
 // every ear of a ring thinner than they are (sides 1e-9 apart over tens of
 // units) and its fallback cut one across a part of the ring that has no
-// area (its triangles cover more than the ring), or stopped with ground left
-// (they cover less, or it says so where a cut across ground outside the ring
-// makes up the area: two parts of a fused ring 1e-8 apart). The slab sweep
-// then cuts the ring; the area may change by the KeptAreaTolerance a fused
-// union may.
+// area, so that its triangles cover more than the ring by more than the
+// KeptAreaTolerance a fused union may gain; or it stopped where what is left
+// has area (parts of a fused ring 1e-9 to 1e-8 apart). The slab sweep then
+// cuts the ring.
 void EarClipRing(TTriangulatorState& state, const TRingPolygon& polygon) {
   std::vector<TKelpTriangulationPoint> points;
   points.reserve(static_cast<std::size_t>(polygon.count));
@@ -129,7 +128,7 @@ void EarClipRing(TTriangulatorState& state, const TRingPolygon& polygon) {
     triangles.push_back({p, q, r});
     covered += std::fabs(TwiceArea(p, q, r));
   });
-  if (clipped && !(std::fabs(covered - ring) > KeptAreaTolerance * ring)) {
+  if (clipped && !(covered - ring > KeptAreaTolerance * ring)) {
     for (const TKelpTriangulationTriangle& t : triangles)
       PutTriangle(state, t[0].x, t[0].y, t[1].x, t[1].y, t[2].x, t[2].y);
     return;
