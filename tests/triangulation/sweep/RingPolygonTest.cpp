@@ -95,6 +95,54 @@ TEST(TriangulateRing, NearDuplicateAfterTheFirstVertexDoesNotLoseTheRing) {
   EXPECT_NEAR(area, 0.5 * (2 - third), 1e-12);
 }
 
+// The fused outlines of two differential cases, each one simple polygon
+// whose parts lie 1e-10 to 1e-7 apart. The checker's grid unit is about
+// 1e-12 of their size, and 1e-9 of the area (what a fused union may change)
+// is far below either fault.
+TEST(TriangulateRing, CornersBesideShortEdgesThatBendTheRingBackKeepItFromTheFan) {
+  // Corners beside edges 1.2e-7 long pass as straight by their distance
+  // from their neighbours' lines, yet bend the sides back by 6e-8: fanned as
+  // convex, the ring was covered twice over 4e-5 of its area.
+  const Ring star{{16.241708521649294, 40},
+                  {39.084547299999997, 21.1099441},
+                  {39.084547420925176, 21.109943999999999},
+                  {55.724096027836389, 7.3497417222389689},
+                  {100, 20},
+                  {97.22514000000001, 21.109943999999999},
+                  {97.225139750000011, 21.1099441},
+                  {50, 40},
+                  {4.2023933995621316, 49.956001434877798}};
+  const auto out = TriangulateOneRing(star);
+  const auto check = kelp::checking::CheckTriangulation(AsInput(star), ClipperLib::pftNonZero, out);
+  EXPECT_TRUE(check.Holds(1e-9)) << check.Describe();
+}
+
+TEST(TriangulateRing, PartsOfTheRingAHundredMillionthApartAreCoveredOnce) {
+  // A triangle joined to a strip 1e-8 high through a neck 1e-8 wide, with a
+  // needle 1e-10 wide at one corner: no ear passes the tolerances, the
+  // fallback cut across the empty side of the triangle and stopped where
+  // what was left had as much area as that cut, the two undoing each other.
+  const Ring necked{{1.000000082740371e-08, 32.000000000202},
+                    {31.999999999799993, 1.0402003569251125e-08},
+                    {31.999999999899998, 1.0302000008274036e-08},
+                    {31.999999999949999, 1.0302000008274036e-08},
+                    {32, 1.0202000000000003e-08},
+                    {31.999999999900002, 2.0985590000000001e-13},
+                    {31.999999999900002, 1.0201999999999999e-08},
+                    {0, 1.0202000000000003e-08},
+                    {0, 1.0302000008274036e-08},
+                    {1.000000082740371e-10, 1.0302000008274036e-08},
+                    {2.0000356925112538e-10, 1.0402003569251125e-08},
+                    {0, 1.0402003569251125e-08},
+                    {0, 32.000000000202},
+                    {0, 32.000000010202001},
+                    {32, 32.000000010202001},
+                    {31.999999989999999, 32.000000000202}};
+  const auto out = TriangulateOneRing(necked);
+  const auto check = kelp::checking::CheckTriangulation(AsInput(necked), ClipperLib::pftNonZero, out);
+  EXPECT_TRUE(check.Holds(1e-9)) << check.Describe();
+}
+
 struct SimpleCase {
   const char* name;
   TKelpTriangulationPolygon contour;
