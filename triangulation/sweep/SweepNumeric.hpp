@@ -11,7 +11,9 @@
 //   1e-14  the ear-clipping turn tolerance (the shared EarClipPolygon).
 //   1e-9   KeptAreaTolerance: a merged triangle pair or a fused union must
 //          keep the area of its parts to this relative error; crossing
-//          points are rounded, nothing else changes the outlines.
+//          points are rounded, nothing else changes the outlines. The
+//          triangles a ring is cut into (fan or ear clipping) may cover
+//          this much more than the ring, no more.
 //   1e-4   LeafMargin, added to every box-tree leaf, so touching records
 //          overlap.
 //   1      TrapezoidBoxGrowth: a record's box in the tree is grown by this on
