@@ -31,13 +31,17 @@
 //
 // The jitter can fold the result: where three points are collinear to within
 // the jitter, a triangle may turn over once its corners are put back, and then
-// overlaps its neighbour. Such a result is replaced by the triangulation of
-// the unmoved points with exact predicates (only points strictly inside a
-// circle conflict). Its tests against the far corners are not exact: where
-// points lie far closer together than the box, it can leave two triangles on
-// one side of an edge. It is checked the same way and for a whole mesh;
-// should it fail, a sweep triangulation with exact orientation tests (not
-// Delaunay) tiles the hull instead.
+// overlaps its neighbour; or a point inside the jittered hull may land beyond
+// its edge, held by triangles of no area. Such a result (checked: no triangle
+// turned over, every point a corner, the boundary the points' convex hull) is
+// replaced by the triangulation of the unmoved points with exact predicates
+// (only points strictly inside a circle conflict; the circle test is exact at
+// any magnitude, which delaunay-clip's grid coordinates far past 2^29 need).
+// Its tests against the far corners are not exact: where points lie far
+// closer together than the box, it can leave two triangles on one side of an
+// edge. It is checked the same way and for a whole mesh; should it fail, a
+// sweep triangulation with exact orientation tests (not Delaunay) tiles the
+// hull instead.
 #include "triangulation/KelpTriangulation.hpp"
 #include "triangulation/delaunay_clip/Delaunay2DInternal.hpp"
 #include "triangulation/kernel/ExactPredicates.hpp"
@@ -209,6 +213,32 @@ bool IsConvexLoop(std::vector<TDelaunay2DVector> loop) {
   return passes == 1;
 }
 
+// Does the convex loop (IsConvexLoop) pass through every corner of the
+// points' convex hull, so that it is that hull? Its corners are points, so
+// it lies within the hull and cannot miss a corner without cutting some of
+// the hull off. The hull's corners by the monotone chain with exact
+// orientation tests.
+bool PassesEveryHullCorner(std::vector<TDelaunay2DVector> loop, const TDelaunay2DVertices& input) {
+  auto before = [](const TDelaunay2DVector& p, const TDelaunay2DVector& q) {
+    return p.x != q.x ? p.x < q.x : p.y < q.y;
+  };
+  std::vector<TDelaunay2DVector> sorted(input);
+  std::sort(sorted.begin(), sorted.end(), before);
+  std::sort(loop.begin(), loop.end(), before);
+  auto turn = [](const TDelaunay2DVector& a, const TDelaunay2DVector& b, const TDelaunay2DVector& c) {
+    return ExactOrientationSign(a.x, a.y, b.x, b.y, c.x, c.y);
+  };
+  std::vector<TDelaunay2DVector> lower, upper;
+  for (const TDelaunay2DVector& p : sorted) {
+    while (lower.size() >= 2 && turn(lower[lower.size() - 2], lower.back(), p) <= 0) lower.pop_back();
+    while (upper.size() >= 2 && turn(upper[upper.size() - 2], upper.back(), p) >= 0) upper.pop_back();
+    lower.push_back(p);
+    upper.push_back(p);
+  }
+  auto onLoop = [&](const TDelaunay2DVector& p) { return std::binary_search(loop.begin(), loop.end(), p, before); };
+  return std::all_of(lower.begin(), lower.end(), onLoop) && std::all_of(upper.begin(), upper.end(), onLoop);
+}
+
 // A triangulation of the points that is not Delaunay but tiles their
 // convex hull whatever their spacing: in (x, y) order, each point (a
 // repeated one dropped) is joined to the hull edges it sees, found with
@@ -281,10 +311,21 @@ class TDelaunayState {
   }
 
   // Put back in place, does the triangulation still tile the convex hull of
-  // the unmoved points? It does unless a triangle turns over or a point of
-  // its boundary falls inside that hull (leaving a gap along the hull).
+  // the unmoved points? It does unless a triangle turns over, a point of
+  // its boundary falls inside that hull (leaving a gap along the hull), or
+  // the boundary, convex, falls short of the hull: a point left out, or
+  // one that lies beyond the boundary once put back. With no triangle
+  // turned over and the boundary going round once, the triangles cover
+  // nothing beyond it, so such a point is a corner of triangles of no
+  // area only (beside its repeats, say); points that span some area
+  // settle it without the hull.
   bool TilesWhenUnmoved(const TDelaunay2DVertices& input) const {
-    return !FoldsWhenUnmoved(input) && IsConvexLoop(UnmovedBoundary(input));
+    std::vector<std::uint8_t> roles;
+    if (FoldsWhenUnmoved(input, roles)) return false;
+    const std::vector<TDelaunay2DVector> boundary = UnmovedBoundary(input);
+    if (!IsConvexLoop(boundary)) return false;
+    if (std::all_of(roles.begin(), roles.end(), [](std::uint8_t role) { return role == SpansArea; })) return true;
+    return EveryPointIsACorner(input, roles) && PassesEveryHullCorner(boundary, input);
   }
 
   // The same, and the mesh itself whole (NeighboursFaceAwayWhenUnmoved):
@@ -302,7 +343,14 @@ class TDelaunayState {
   }
 
  private:
-  bool FoldsWhenUnmoved(const TDelaunay2DVertices& input) const {
+  // What a point is to the mesh put back in place: a corner of a finite
+  // slot, and of one that spans some area.
+  static constexpr std::uint8_t IsCorner = 1;
+  static constexpr std::uint8_t SpansArea = IsCorner | 2;
+
+  // Also gives every point its role.
+  bool FoldsWhenUnmoved(const TDelaunay2DVertices& input, std::vector<std::uint8_t>& roles) const {
+    roles.assign(input.size(), 0);
     for (const TSlot& slot : slots_) {
       const std::int32_t* c = slot.corner;
       if (c[0] == FreeSlot || c[0] >= n_) continue;
@@ -311,8 +359,32 @@ class TDelaunayState {
       const TDelaunay2DVector &a = input[c[0]], &b = input[c[1]], &d = input[c[2]];
       const int unmoved = ExactOrientationSign(a.x, a.y, b.x, b.y, d.x, d.y);
       if (slot.turn * unmoved < 0) return true;
+      const std::uint8_t role = unmoved != 0 ? SpansArea : IsCorner;
+      for (int k = 0; k < 3; ++k) roles[static_cast<std::size_t>(c[k])] |= role;
     }
     return false;
+  }
+
+  // Every point is a corner, or repeats one that is (the exact
+  // triangulation's repeats conflict with nothing). An insertion whose
+  // conflict tests disagree with each other can leave its point out of a
+  // mesh that is otherwise whole.
+  static bool EveryPointIsACorner(const TDelaunay2DVertices& input, const std::vector<std::uint8_t>& roles) {
+    if (std::find(roles.begin(), roles.end(), 0) == roles.end()) return true;
+    std::vector<std::int32_t> order(input.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::int32_t>(k);
+    std::sort(order.begin(), order.end(), [&](std::int32_t i, std::int32_t j) {
+      return input[i].x != input[j].x ? input[i].x < input[j].x : input[i].y < input[j].y;
+    });
+    for (std::size_t start = 0; start < order.size();) {
+      bool placed = false;
+      std::size_t end = start;
+      for (; end < order.size() && SamePlace(input[order[end]], input[order[start]]); ++end)
+        placed = placed || roles[static_cast<std::size_t>(order[end])] != 0;
+      if (!placed) return false;
+      start = end;
+    }
+    return true;
   }
 
   // Inexact tests on points far closer together than the box can break the

@@ -1,5 +1,6 @@
 #include "triangulation/kernel/ExactPredicates.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -95,6 +96,106 @@ bool AllSmallIntegers(std::initializer_list<double> values) {
   return true;
 }
 
+TTwoTerms TwoSum(double a, double b) {
+  const double sum = a + b;
+  const double bVirtual = sum - a;
+  const double aVirtual = sum - bVirtual;
+  return {sum, (a - aVirtual) + (b - bVirtual)};
+}
+
+// e + f, exactly (Shewchuk's Fast-Expansion-Sum with Two-Sum at every step,
+// zero terms dropped): the terms of both merged by magnitude, then summed
+// in that order. At most |e| + |f| terms whatever the values, so NaN or
+// infinite terms stay within capacity.
+template <std::size_t Capacity, std::size_t A, std::size_t B>
+TExpansion<Capacity> Sum(const TExpansion<A>& e, const TExpansion<B>& f) {
+  static_assert(Capacity >= A + B);
+  TExpansion<Capacity> h;
+  if (e.size + f.size == 0) return h;
+  std::array<double, A + B> merged;
+  std::size_t i = 0, j = 0, k = 0;
+  while (i < e.size && j < f.size)
+    merged[k++] = std::fabs(f.terms[j]) > std::fabs(e.terms[i]) ? e.terms[i++] : f.terms[j++];
+  while (i < e.size) merged[k++] = e.terms[i++];
+  while (j < f.size) merged[k++] = f.terms[j++];
+  double q = merged[0];
+  for (std::size_t m = 1; m < k; ++m) {
+    const TTwoTerms step = TwoSum(q, merged[m]);
+    if (step.lo != 0.0) h.terms[h.size++] = step.lo;
+    q = step.hi;
+  }
+  if (q != 0.0 || h.size == 0) h.terms[h.size++] = q;
+  return h;
+}
+
+// e × b, exactly (Shewchuk's Scale-Expansion, zero terms dropped).
+template <std::size_t A>
+TExpansion<2 * A> Scale(const TExpansion<A>& e, double b) {
+  TExpansion<2 * A> h;
+  if (e.size == 0) return h;
+  const TTwoTerms first = TwoProduct(e.terms[0], b);
+  if (first.lo != 0.0) h.terms[h.size++] = first.lo;
+  double q = first.hi;
+  for (std::size_t i = 1; i < e.size; ++i) {
+    const TTwoTerms product = TwoProduct(e.terms[i], b);
+    const TTwoTerms sum = TwoSum(q, product.lo);
+    if (sum.lo != 0.0) h.terms[h.size++] = sum.lo;
+    const TTwoTerms carry = TwoSum(product.hi, sum.hi);
+    if (carry.lo != 0.0) h.terms[h.size++] = carry.lo;
+    q = carry.hi;
+  }
+  if (q != 0.0 || h.size == 0) h.terms[h.size++] = q;
+  return h;
+}
+
+// e × f, exactly: the sum of e scaled by each term of f.
+template <std::size_t A, std::size_t B>
+TExpansion<2 * A * B> Product(const TExpansion<A>& e, const TExpansion<B>& f) {
+  TExpansion<2 * A * B> product;
+  for (std::size_t j = 0; j < f.size; ++j) {
+    const TExpansion<2 * A> part = Scale(e, f.terms[j]);
+    // The partial sum so far has at most 2A j terms, the capacity of the
+    // sum taken here is the whole product's.
+    const TExpansion<2 * A * B + 2 * A> next = Sum<2 * A * B + 2 * A>(product, part);
+    product.size = std::min(next.size, product.terms.size());
+    std::copy_n(next.terms.begin(), product.size, product.terms.begin());
+  }
+  return product;
+}
+
+template <std::size_t A>
+TExpansion<A> Negated(TExpansion<A> e) {
+  for (std::size_t i = 0; i < e.size; ++i) e.terms[i] = -e.terms[i];
+  return e;
+}
+
+TExpansion<2> Difference(double a, double b) {
+  const TTwoTerms d = TwoDiff(a, b);
+  TExpansion<2> e;
+  if (d.lo != 0.0) e.terms[e.size++] = d.lo;
+  if (d.hi != 0.0 || e.size == 0) e.terms[e.size++] = d.hi;
+  return e;
+}
+
+// The sign of the lifted determinant (LiftedDeterminant below) with every
+// difference, product and sum carried exactly: right for any finite input
+// unless a product overflows or its rounding error falls below the smallest
+// normal double.
+int ExpandedLiftedDeterminantSign(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                                  double dy) {
+  const TExpansion<2> adx = Difference(ax, dx), ady = Difference(ay, dy), bdx = Difference(bx, dx),
+                      bdy = Difference(by, dy), cdx = Difference(cx, dx), cdy = Difference(cy, dy);
+  auto cross = [](const TExpansion<2>& px, const TExpansion<2>& py, const TExpansion<2>& qx,
+                  const TExpansion<2>& qy) { return Sum<16>(Product(px, qy), Negated(Product(py, qx))); };
+  auto lift = [](const TExpansion<2>& px, const TExpansion<2>& py) {
+    return Sum<16>(Product(px, px), Product(py, py));
+  };
+  const TExpansion<512> aTerm = Product(lift(adx, ady), cross(bdx, bdy, cdx, cdy));
+  const TExpansion<512> bTerm = Product(lift(bdx, bdy), cross(cdx, cdy, adx, ady));
+  const TExpansion<512> cTerm = Product(lift(cdx, cdy), cross(adx, ady, bdx, bdy));
+  return Sum<1536>(Sum<1024>(aTerm, bTerm), cTerm).Sign();
+}
+
 template <class T>
 int Sign(T value) {
   return (value > 0) - (value < 0);
@@ -113,9 +214,8 @@ T LiftedDeterminant(T adx, T ady, T bdx, T bdy, T cdx, T cdy) {
 // The circle determinant in doubles, with its sign when that is certain.
 // The relative error bound of this evaluation is (10 + 96e)e of the
 // determinant's permanent (e = 2^-53); a sign is given only past twice the
-// bound, where the true determinant exceeds the whole double bound and so
-// lies far beyond the error of the long double evaluation (2^11 times
-// smaller): both ways of finishing then give this sign.
+// bound, where the true determinant has this sign; elsewhere the exact
+// evaluations decide.
 std::optional<int> FilteredCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx,
                                       double dy) {
   constexpr double CertainBeyond = 4.5e-15;  // twice the bound, with a margin
@@ -146,9 +246,7 @@ int InCircleSign(double ax, double ay, double bx, double by, double cx, double c
     return orientation * Sign(LiftedDeterminant(wide(ax) - wide(dx), wide(ay) - wide(dy), wide(bx) - wide(dx),
                                                 wide(by) - wide(dy), wide(cx) - wide(dx), wide(cy) - wide(dy)));
   }
-  using TLong = long double;
-  return orientation * Sign(LiftedDeterminant(TLong(ax) - dx, TLong(ay) - dy, TLong(bx) - dx, TLong(by) - dy,
-                                              TLong(cx) - dx, TLong(cy) - dy));
+  return orientation * ExpandedLiftedDeterminantSign(ax, ay, bx, by, cx, cy, dx, dy);
 }
 
 }  // namespace kelp

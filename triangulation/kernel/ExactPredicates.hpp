@@ -32,8 +32,11 @@ inline int ExactOrientationSign(double ax, double ay, double bx, double by, doub
 
 // +1 when d lies strictly inside the circle through a, b, c (in either
 // orientation of a, b, c), -1 strictly outside, 0 on it or when a, b, c are
-// collinear. Exact for integral coordinates below 2^29 in magnitude; other
-// input is evaluated in extended precision.
+// collinear. Exact for any finite input unless a product overflows or its
+// rounding error falls below the smallest normal double (NaN or overflowing
+// input gives 0 or an arbitrary sign): a double filter settles most cases,
+// 128-bit integers integral coordinates below 2^29, error-free expansion the
+// rest.
 int InCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy);
 
 }  // namespace kelp

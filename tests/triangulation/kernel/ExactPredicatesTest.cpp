@@ -107,6 +107,47 @@ TEST(InCircleSign, ExactlyCocircularLatticePointsAreOnTheCircle) {
   EXPECT_GT(nudgedInside, 1000);
 }
 
+// Nearly cocircular points, their answer known from wide integers, moved
+// by up to 2^50 and scaled by a power of two: both are exact in doubles and
+// keep the answer, but take the coordinates far past 2^29, up to 2^80,
+// where 128-bit integers no longer apply and a long double loses the
+// products' low bits; what the double filter leaves, the error-free
+// expansion decides. Also exactly cocircular ones (the lattice circle, 0).
+TEST(InCircleSign, ScaledAndMovedFarUpKeepsTheAnswer) {
+  std::mt19937_64 random(17);
+  std::uniform_real_distribution<double> angle(0, 6.283185307179586);
+  std::uniform_int_distribution<int> radiusExponent(4, 27), scaleExponent(1, 30);
+  std::uniform_int_distribution<int> offset(-8, 8);
+  std::uniform_int_distribution<std::int64_t> move(-(std::int64_t{1} << 50), std::int64_t{1} << 50);
+  const std::vector<TIntPoint> lattice = LatticeCircle(25 * 13 * 17 * 29);
+  std::uniform_int_distribution<std::size_t> pick(0, lattice.size() - 1);
+  int inside = 0, outside = 0, on = 0;
+  for (int k = 0; k < 100000; ++k) {
+    TIntPoint a, b, c, d;
+    if (k % 4 == 3) {
+      a = lattice[pick(random)], b = lattice[pick(random)], c = lattice[pick(random)], d = lattice[pick(random)];
+    } else {
+      const double radius = std::ldexp(1.0, radiusExponent(random));
+      a = OnCircle(0, 0, radius, angle(random), 0), b = OnCircle(0, 0, radius, angle(random), 0),
+      c = OnCircle(0, 0, radius, angle(random), 0);
+      d = OnCircle(0, 0, radius, angle(random), offset(random) * std::ldexp(1.0, -radiusExponent(random) / 4));
+    }
+    if (WideOrientation(a, b, c) == 0) continue;
+    const int expected = WideCircle(a, b, c, d);
+    const double scale = std::ldexp(1.0, scaleExponent(random));
+    const std::int64_t moveX = move(random), moveY = move(random);
+    auto far = [&](std::int64_t coordinate, std::int64_t by) { return static_cast<double>(coordinate + by) * scale; };
+    ASSERT_EQ(InCircleSign(far(a.x, moveX), far(a.y, moveY), far(b.x, moveX), far(b.y, moveY), far(c.x, moveX),
+                           far(c.y, moveY), far(d.x, moveX), far(d.y, moveY)),
+              expected)
+        << "k=" << k;
+    inside += expected > 0, outside += expected < 0, on += expected == 0;
+  }
+  EXPECT_GT(inside, 1000);
+  EXPECT_GT(outside, 1000);
+  EXPECT_GT(on, 1000);
+}
+
 TEST(InCircleSign, EitherOrientationOfTheCircleGivesTheSameAnswer) {
   const TIntPoint a{0, 0}, b{1000, 0}, c{0, 1000}, inside{500, 500}, outside{1001, 1001}, on{1000, 1000};
   for (const auto& [d, expected] : {std::pair{inside, 1}, std::pair{outside, -1}, std::pair{on, 0}}) {
