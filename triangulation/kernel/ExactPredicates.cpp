@@ -16,7 +16,8 @@ struct TExpansion {
   std::array<double, Capacity> terms{};
   std::size_t size = 0;
 
-  // Adds b exactly (Shewchuk's Grow-Expansion, zero terms dropped).
+  // Adds b exactly: b carried through every term by an error-free sum, zero
+  // terms dropped.
   void Add(double b) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < size; ++i) {
@@ -103,8 +104,7 @@ TTwoTerms TwoSum(double a, double b) {
   return {sum, (a - aVirtual) + (b - bVirtual)};
 }
 
-// e + f, exactly (Shewchuk's Fast-Expansion-Sum with Two-Sum at every step,
-// zero terms dropped): the terms of both merged by magnitude, then summed
+// e + f, exactly (an error-free sum at every step, zero terms dropped): the terms of both merged by magnitude, then summed
 // in that order. At most |e| + |f| terms whatever the values, so NaN or
 // infinite terms stay within capacity.
 template <std::size_t Capacity, std::size_t A, std::size_t B>
@@ -128,7 +128,8 @@ TExpansion<Capacity> Sum(const TExpansion<A>& e, const TExpansion<B>& f) {
   return h;
 }
 
-// e × b, exactly (Shewchuk's Scale-Expansion, zero terms dropped).
+// e × b, exactly: each term's error-free product carried through the sum,
+// zero terms dropped.
 template <std::size_t A>
 TExpansion<2 * A> Scale(const TExpansion<A>& e, double b) {
   TExpansion<2 * A> h;
