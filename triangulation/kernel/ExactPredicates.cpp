@@ -104,15 +104,15 @@ TTwoTerms TwoSum(double a, double b) {
   return {sum, (a - aVirtual) + (b - bVirtual)};
 }
 
-// e + f, exactly (an error-free sum at every step, zero terms dropped): the terms of both merged by magnitude, then summed
-// in that order. At most |e| + |f| terms whatever the values, so NaN or
+// e + f, exactly (an error-free sum at every step, zero terms dropped):
+// the terms of both merged by magnitude, then summed in that order. At most |e| + |f| terms whatever the values, so NaN or
 // infinite terms stay within capacity.
 template <std::size_t Capacity, std::size_t A, std::size_t B>
 TExpansion<Capacity> Sum(const TExpansion<A>& e, const TExpansion<B>& f) {
   static_assert(Capacity >= A + B);
   TExpansion<Capacity> h;
   if (e.size + f.size == 0) return h;
-  std::array<double, A + B> merged;
+  std::array<double, A + B> merged{};
   std::size_t i = 0, j = 0, k = 0;
   while (i < e.size && j < f.size)
     merged[k++] = std::fabs(f.terms[j]) > std::fabs(e.terms[i]) ? e.terms[i++] : f.terms[j++];
