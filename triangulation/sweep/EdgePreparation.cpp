@@ -126,11 +126,11 @@ struct TEndOnEdge {
 // within rounding. Where the other edge passes the end's height within the
 // tolerance of it, the scanline there cuts it next to the end and the two
 // meet at the band's edge as they should; where it passes further off (an
-// end of its own at that height a few tolerances away, or a flat edge), the
-// two start one band apart and cross straight above, the edge order, read
-// at their ends, is wrong across the band, and the edge is cut at the end.
-// Nothing either when that end is the other edge's end as well, up to the
-// tolerance.
+// end of its own at that height a few tolerances away, or a flat edge) or
+// not at all (the end lies a rounding below or above it), the two start one
+// band apart and cross straight above, the edge order, read at their ends,
+// is wrong across the band, and the edge is cut at the end. Nothing either
+// when that end is the other edge's end as well, up to the tolerance.
 std::optional<TEndOnEdge> EndOnCrossingEdge(TSweepEdge& q, TSweepEdge& r) {
   if (!CrossProperly(q, r)) return std::nullopt;
   TEndOnEdge best{q.from, &r};
@@ -148,7 +148,7 @@ std::optional<TEndOnEdge> EndOnCrossingEdge(TSweepEdge& q, TSweepEdge& r) {
   const TSweepEdge& cut = *best.edge;
   if (SamePoint(*best.end, *cut.from) || SamePoint(*best.end, *cut.to)) return std::nullopt;
   const std::optional<double> x = XAtHeight(cut, best.end->y);
-  if (!x || ApproxEqual(*x, best.end->x)) return std::nullopt;
+  if (x && ApproxEqual(*x, best.end->x)) return std::nullopt;
   return best;
 }
 

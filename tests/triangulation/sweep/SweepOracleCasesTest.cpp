@@ -157,6 +157,13 @@ const OracleCase Cases[] = {
      {{{30, 0}, {4, 50}, {50, 40}, {100, 20}},
       {{39.084547, 21.109944}, {62.491898, 1.753056}, {39.0845473, 21.1099441}, {0, 53.431202}}},
      0},
+    // Two triangles of opposite senses whose edges run within 3e-8 of each
+    // other near a shared corner, negative rule: the sliver between them was
+    // filled twice and beyond (9.4e-7 of 1.9e-6 spilled).
+    {"OppositeTrianglesAlongNearCoincidentEdgesNegativeRule",
+     {{{-50, 50}, {50, 50}, {-49.99999997517, -50.00000000003}},
+      {{-8.168643887e-09, -49.9999999623}, {-50, -50}, {50, -50}}},
+     3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SweepOracleCases, testing::Combine(testing::ValuesIn(Cases), testing::Range(0, 5)),
