@@ -47,6 +47,19 @@ struct TEdge {
   double length;
 };
 
+// How a path turns at b from a to c, exactly (the points are integers):
+// the sign of the cross product of its two steps, and of their dot product.
+struct TTurn {
+  int side;       // > 0 towards the left
+  int alignment;  // > 0 on, < 0 back
+};
+
+TTurn TurnAt(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
+  const __int128 ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - b.X, vy = c.Y - b.Y;
+  const __int128 cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
+  return {(cross > 0) - (cross < 0), (dot > 0) - (dot < 0)};
+}
+
 // The ring without repeated points and without points where it runs
 // straight on, exactly: a region is the same with or without them, and so
 // must its inset be, to the unit.
@@ -57,15 +70,11 @@ ClipperLib::Path Corners(const ClipperLib::Path& ring) {
   while (distinct.size() > 1 && distinct.back() == distinct.front()) distinct.pop_back();
   const std::size_t n = distinct.size();
   if (n < 3) return {};
-  auto straightOn = [&](std::size_t j) {
-    const ClipperLib::IntPoint &a = distinct[(j + n - 1) % n], &b = distinct[j], &c = distinct[(j + 1) % n];
-    const __int128 cross = static_cast<__int128>(b.X - a.X) * (c.Y - b.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - b.X);
-    const __int128 dot = static_cast<__int128>(b.X - a.X) * (c.X - b.X) + static_cast<__int128>(b.Y - a.Y) * (c.Y - b.Y);
-    return cross == 0 && dot > 0;
-  };
   ClipperLib::Path corners;
-  for (std::size_t j = 0; j < n; ++j)
-    if (!straightOn(j)) corners.push_back(distinct[j]);
+  for (std::size_t j = 0; j < n; ++j) {
+    const TTurn turn = TurnAt(distinct[(j + n - 1) % n], distinct[j], distinct[(j + 1) % n]);
+    if (turn.side != 0 || turn.alignment <= 0) corners.push_back(distinct[j]);
+  }
   return corners;
 }
 
@@ -151,9 +160,9 @@ bool NoEdgesMeet(const ClipperLib::Paths& rings) {
       edges.push_back({a, b, std::min(a.Y, b.Y), std::max(a.Y, b.Y), std::min(a.X, b.X), std::max(a.X, b.X), r, i});
     }
   std::sort(edges.begin(), edges.end(), [](const TEdge& e, const TEdge& f) { return e.lowY < f.lowY; });
+  // The side of q from the line o to p.
   auto orientation = [](const ClipperLib::IntPoint& o, const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& q) {
-    const __int128 cross = static_cast<__int128>(p.X - o.X) * (q.Y - o.Y) - static_cast<__int128>(p.Y - o.Y) * (q.X - o.X);
-    return (cross > 0) - (cross < 0);
+    return TurnAt(o, p, q).side;
   };
   // p on the segment, given that it is on its line.
   auto within = [](const ClipperLib::IntPoint& p, const TEdge& e) {
@@ -166,10 +175,9 @@ bool NoEdgesMeet(const ClipperLib::Paths& rings) {
     return (d1 == 0 && within(f.a, e)) || (d2 == 0 && within(f.b, e)) || (d3 == 0 && within(e.a, f)) ||
            (d4 == 0 && within(e.b, f));
   };
-  auto foldsBack = [&](const TEdge& first, const TEdge& second) {
-    const __int128 dot = static_cast<__int128>(second.b.X - second.a.X) * (first.b.X - first.a.X) +
-                         static_cast<__int128>(second.b.Y - second.a.Y) * (first.b.Y - first.a.Y);
-    return orientation(first.a, first.b, second.b) == 0 && dot < 0;
+  auto foldsBack = [](const TEdge& first, const TEdge& second) {
+    const TTurn turn = TurnAt(first.a, first.b, second.b);
+    return turn.side == 0 && turn.alignment < 0;
   };
   std::vector<const TEdge*> active;
   for (const TEdge& e : edges) {
