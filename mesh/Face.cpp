@@ -28,6 +28,7 @@
 #include <numeric>
 #include <span>
 #include <tuple>
+#include <utility>
 
 namespace kelp {
 namespace {
@@ -100,42 +101,37 @@ class TPieceFrame {
 // one (where rings touch) lie side by side, in ring order.
 class TRingPointsByPosition {
  public:
-  explicit TRingPointsByPosition(const std::vector<TPoint>& points) {
-    entries_.reserve(points.size());
-    for (TIndex i = 0; i < points.size(); ++i) entries_.push_back({Key(points[i]), i});
-    std::sort(entries_.begin(), entries_.end(), [](const TEntry& a, const TEntry& b) {
-      return std::tie(a.key.x, a.key.y, a.index) < std::tie(b.key.x, b.key.y, b.index);
+  explicit TRingPointsByPosition(const std::vector<TPoint>& points) : points_(points), byPosition_(points.size()) {
+    std::iota(byPosition_.begin(), byPosition_.end(), TIndex{0});
+    std::sort(byPosition_.begin(), byPosition_.end(), [&](TIndex a, TIndex b) {
+      return std::tuple(Key(points_[a]), a) < std::tuple(Key(points_[b]), b);
     });
-    indices_.reserve(entries_.size());
-    for (const TEntry& entry : entries_) indices_.push_back(entry.index);
   }
 
   // The ring points at an integer position, empty where there are none.
   std::span<const TIndex> At(TPoint p) const {
-    const TGridCell key = Key(p);
-    const auto [low, high] = std::equal_range(entries_.begin(), entries_.end(), TEntry{key, 0},
-                                              [](const TEntry& a, const TEntry& b) {
-                                                return std::tie(a.key.x, a.key.y) < std::tie(b.key.x, b.key.y);
-                                              });
-    return {indices_.data() + (low - entries_.begin()), static_cast<std::size_t>(high - low)};
+    const std::pair<std::int64_t, std::int64_t> key = Key(p);
+    const auto low = std::lower_bound(byPosition_.begin(), byPosition_.end(), key,
+                                      [&](TIndex i, const auto& k) { return Key(points_[i]) < k; });
+    const auto high = std::upper_bound(low, byPosition_.end(), key,
+                                       [&](const auto& k, TIndex i) { return k < Key(points_[i]); });
+    return {byPosition_.data() + (low - byPosition_.begin()), static_cast<std::size_t>(high - low)};
   }
 
  private:
-  struct TEntry {
-    TGridCell key;
-    TIndex index;
-  };
-  static TGridCell Key(TPoint p) { return {static_cast<std::int64_t>(p.x), static_cast<std::int64_t>(p.y)}; }
+  static std::pair<std::int64_t, std::int64_t> Key(TPoint p) {
+    return {static_cast<std::int64_t>(p.x), static_cast<std::int64_t>(p.y)};
+  }
 
-  std::vector<TEntry> entries_;
-  std::vector<TIndex> indices_;
+  const std::vector<TPoint>& points_;  // the frame's ring points, which stay as they are
+  std::vector<TIndex> byPosition_;
 };
 
 // Step 1: triangle corners to point indices.
 class TCornerMapper {
  public:
   TCornerMapper(const TPieceFrame& frame, double tolerance)
-      : frame_(frame), tolerance_(tolerance), points_(frame.Points()), ringPoints_(points_), addedPoints_(tolerance) {}
+      : frame_(frame), tolerance_(tolerance), points_(frame.Points()), ringPoints_(frame.Points()), addedPoints_(tolerance) {}
 
   TIndex Map(TPoint corner, TPoint other1, TPoint other2) {
     const TPoint rounded{std::nearbyint(corner.x), std::nearbyint(corner.y)};
