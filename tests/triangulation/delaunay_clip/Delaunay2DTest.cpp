@@ -2,6 +2,7 @@
 #include "triangulation/delaunay_clip/Delaunay2DInternal.hpp"
 #include "checking/GlyphOutlines.hpp"
 #include "checking/TriangulationChecker.hpp"
+#include "tests/triangulation/delaunay_clip/ScaledFarUpCases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -169,48 +170,15 @@ TEST(Delaunay2D, HugeAndTinyCoordinatesStillTileTheHull) {
   }
 }
 
-// Contour points of delaunay-clip's differential findings, on its grid
-// (input units × 10000): near-coincident points, a few grid units apart at
-// coordinates of 1e9 to 1e13, beside points far away. In the first five
-// the exact triangulation's circle test, evaluated in long double beyond
-// 2^29, lost a hull point (its insertion found part of its conflicts);
-// the mesh stayed convex and whole without it. In the last, the jittered
-// triangulation put a point beyond the hull's edge once put back, held by
-// triangles of no area beside its repeats.
-const std::vector<TKelpTriangulationPolygons> NearCoincidentScaledFarUp{
-    {{{5e+06, 2e+06}, {1e+06, 5e+06}, {1073691.5474, 2320007.9688}, {1073691.5482, 2320007.9697},
-      {1073691.5463, 2320007.9676}},
-     {{4300000, 1e+07}, {4e+06, 0}, {0, 3e+06}}},
-    {{{1e+07, 8e+06}, {7e+06, 8e+06}, {7643173.606, 363790.86703}, {7643173.6062, 363790.86712},
-      {7643173.6044, 363790.86662}, {5e+06, 0}},
-     {{0, 8e+06}, {1e+07, 1e+07}, {7e+06, 2e+06}}},
-    {{{0, 0}, {32403942.935, 2720454.4847}, {32403942.95, 2720454.4935}, {32403942.916, 2720454.4808}, {0, 1.2e+08}},
-     {{0, 1e+08}, {5e+07, 2e+07}, {1e+08, 0}}},
-    {{{5e+05, 1e+06}, {666510.82815, -0.0130005}, {666510.8281, -0.0130005}, {666510.85, -0.01305000000001},
-      {0.001, 7e+05}},
-     {{5e+05, 4e+05}, {1e+05, 4e+05}, {5e+05, 3e+05}}},
-    {{{22241986.312, 9280862.1235}, {22241986.3115, 9280862.1235}, {22241986.3, 9280862.094}, {1.5e+07, 0},
-      {2710000, 44200000}, {19500000, 33500000}},
-     {{0, 3e+07}, {5e+05, 2e+07}, {3e+06, 2e+07}}},
-    {{{-1054257352.6894044, -781745785.9279294}, {946881207.1987228, -756527786.5492247},
-      {-1250314524.4617302, -1191482343.1343641}, {175226530.09767056, -80371760.81530762},
-      {-1452260263.5923545, 40660720.388035774}, {1505264423.6901326, 768796471.0992479},
-      {-1268938432.0789292, -989743232.3103745}, {670477346.7478993, -844648612.795846},
-      {-1426390752.432225, -423876931.5792012}, {373992020.35713017, 1068076107.1601336},
-      {-664241456.127979, 1365391734.2574234}, {-1472357965.4087467, -205055421.50203535},
-      {1434329207.690601, 225680127.04026294}, {-1382970221.6395025, 1522802337.825518}},
-     {{-1426390785.0254934, -423876904.1802198}, {-1250314568.120122, -1191482306.4336736},
-      {-1250314524.4617302, -1191482343.1343641}, {-1426390752.432225, -423876931.5792012}},
-     {{1434329207.690601, 225680127.04026294}, {-1250314524.4617302, -1191482343.1343641},
-      {92007341.6104016, -482901108.0526849}}},
-};
-
+// The scaled-far-up findings' points on delaunay-clip's grid (input units
+// times 10000, 1e9 to 1e13): the triangulation tiles their hull and keeps
+// every point.
 TEST(Delaunay2D, NearCoincidentPointsScaledFarUpTileTheHullWithEveryPoint) {
   using kelp::delaunay_clip::Delaunay2DTriangulateWith;
   using kelp::delaunay_clip::TConflictSearch;
-  for (std::size_t k = 0; k < NearCoincidentScaledFarUp.size(); ++k) {
+  for (std::size_t k = 0; k < kelp::delaunay_clip::testing::NearCoincidentScaledUp.size(); ++k) {
     TDelaunay2DVertices points;
-    for (const auto& contour : NearCoincidentScaledFarUp[k])
+    for (const auto& contour : kelp::delaunay_clip::testing::NearCoincidentScaledUp[k])
       for (const auto& p : contour) points.push_back({std::nearbyint(p.x * 1e4), std::nearbyint(p.y * 1e4)});
     for (const TConflictSearch search : {TConflictSearch::ScanAllSlots, TConflictSearch::WalkAndGrow}) {
       TDelaunay2DTriangles out;
