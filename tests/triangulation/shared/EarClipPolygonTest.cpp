@@ -1,6 +1,8 @@
 #include "triangulation/KelpTriangulationShared.hpp"
 #include "checking/TriangulationChecker.hpp"
 
+#include "tests/triangulation/shared/NeckedRing.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,26 +96,8 @@ TEST(EarClipPolygon, SaysWhetherWhatItLeavesHasArea) {
   };
   EXPECT_TRUE(clipped({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}));
   EXPECT_TRUE(clipped({{0, 0}, {1, 0}, {2, 0}, {3, 0}}));  // collinear: nothing to cover
-  // A triangle joined to a strip 1e-8 high through a neck 1e-8 wide (a fused
-  // outline of the sweep): no ear passes the tolerances, the fallback cuts
-  // across the empty side of the triangle, and what is left turns back.
-  const Polygon necked{{1.000000082740371e-08, 32.000000000202},
-                       {31.999999999799993, 1.0402003569251125e-08},
-                       {31.999999999899998, 1.0302000008274036e-08},
-                       {31.999999999949999, 1.0302000008274036e-08},
-                       {32, 1.0202000000000003e-08},
-                       {31.999999999900002, 2.0985590000000001e-13},
-                       {31.999999999900002, 1.0201999999999999e-08},
-                       {0, 1.0202000000000003e-08},
-                       {0, 1.0302000008274036e-08},
-                       {1.000000082740371e-10, 1.0302000008274036e-08},
-                       {2.0000356925112538e-10, 1.0402003569251125e-08},
-                       {0, 1.0402003569251125e-08},
-                       {0, 32.000000000202},
-                       {0, 32.000000010202001},
-                       {32, 32.000000010202001},
-                       {31.999999989999999, 32.000000000202}};
-  EXPECT_FALSE(clipped(necked));
+  // What is left turns back (NeckedRing.hpp).
+  EXPECT_FALSE(clipped(kelp::testing::NeckedTriangleAndStrip));
 }
 
 TEST(EarClipPolygon, GivesUpOnRingsWithoutEarsKeepingEarlierTriangles) {

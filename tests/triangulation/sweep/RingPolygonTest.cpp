@@ -1,5 +1,6 @@
 // Ring polygons, their triangulation and the fusing of trapezoids (modes 3, 4).
 #include "checking/TriangulationChecker.hpp"
+#include "tests/triangulation/shared/NeckedRing.hpp"
 #include "tests/triangulation/sweep/SweepTestSupport.hpp"
 
 #include <algorithm>
@@ -118,26 +119,11 @@ TEST(TriangulateRing, CornersBesideShortEdgesThatBendTheRingBackKeepItFromTheFan
 }
 
 TEST(TriangulateRing, PartsOfTheRingAHundredMillionthApartAreCoveredOnce) {
-  // A triangle joined to a strip 1e-8 high through a neck 1e-8 wide, with a
-  // needle 1e-10 wide at one corner: no ear passes the tolerances, the
-  // fallback cut across the empty side of the triangle and stopped where
-  // what was left had as much area as that cut, the two undoing each other.
-  const Ring necked{{1.000000082740371e-08, 32.000000000202},
-                    {31.999999999799993, 1.0402003569251125e-08},
-                    {31.999999999899998, 1.0302000008274036e-08},
-                    {31.999999999949999, 1.0302000008274036e-08},
-                    {32, 1.0202000000000003e-08},
-                    {31.999999999900002, 2.0985590000000001e-13},
-                    {31.999999999900002, 1.0201999999999999e-08},
-                    {0, 1.0202000000000003e-08},
-                    {0, 1.0302000008274036e-08},
-                    {1.000000082740371e-10, 1.0302000008274036e-08},
-                    {2.0000356925112538e-10, 1.0402003569251125e-08},
-                    {0, 1.0402003569251125e-08},
-                    {0, 32.000000000202},
-                    {0, 32.000000010202001},
-                    {32, 32.000000010202001},
-                    {31.999999989999999, 32.000000000202}};
+  // The ear clipper's fallback cut across the empty side of the triangle and
+  // stopped where what was left had as much area as that cut, the two
+  // undoing each other (NeckedRing.hpp).
+  Ring necked;
+  for (const TKelpTriangulationPoint& p : kelp::testing::NeckedTriangleAndStrip) necked.push_back({p.x, p.y});
   const auto out = TriangulateOneRing(necked);
   const auto check = kelp::checking::CheckTriangulation(AsInput(necked), ClipperLib::pftNonZero, out);
   EXPECT_TRUE(check.Holds(1e-9)) << check.Describe();
