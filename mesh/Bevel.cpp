@@ -19,6 +19,7 @@
 #include "mesh/Bevel.hpp"
 
 #include "mesh/BandZip.hpp"
+#include "mesh/DelaunayFlips.hpp"
 #include "mesh/DirectedEdges.hpp"
 #include "mesh/NearPoints.hpp"
 
@@ -513,6 +514,7 @@ class TLayeredFace {
     } catch (const std::runtime_error&) {
       return false;  // no triangulator covers it: its rings cross
     }
+    if (!above.empty()) FlipToDelaunay(face);
     const std::optional<std::vector<std::vector<TIndex>>> chains = BoundaryChains(face, ringSizes);
     if (!chains || !AllCounterClockwise(face)) return false;
     const std::size_t own = rings_.size();
@@ -641,7 +643,8 @@ TFace ClippedFace(const ClipperLib::Paths& rings, const std::vector<TBevelLayer>
   TMergedFace merged(tolerance);
   for (std::size_t k = 0; k < layers.size(); ++k)
     for (const TRegionPiece& bandPiece : bands[k]) {
-      const TFace face = triangulate(bandPiece);
+      TFace face = triangulate(bandPiece);
+      if (k + 1 < layers.size()) FlipToDelaunay(face);
       merged.Add(face, BandHeights(face, layerHeights, layers[k].heightMm));
     }
   ConformFace(merged.Face(), merged.Heights(), tolerance);
