@@ -151,16 +151,17 @@ class TTextSolidBuilder {
     AppendSolid(face, heights, extrusion_, object);
   }
 
-  // The chosen triangulator, or the default one where it fails the piece.
+  // The chosen triangulator, or the first of the others that covers the
+  // piece: the default, then the rest by speed.
   TFace Triangulate(const TRegionPiece& piece, const std::string& objectName) {
     TStageTimer timer(&report_->faceSeconds);
     TFace face;
     if (TriangulatePiece(piece, triangulator_, face) == TFaceOutcome::Faithful) return face;
-    if (triangulator_ != DefaultTriangulator &&
-        TriangulatePiece(piece, DefaultTriangulator, face) == TFaceOutcome::Faithful) {
-      ++report_->fallbackPieces;
-      return face;
-    }
+    for (const TTriangulator other : {DefaultTriangulator, TTriangulator::DelaunayClip, TTriangulator::Sweep})
+      if (other != triangulator_ && TriangulatePiece(piece, other, face) == TFaceOutcome::Faithful) {
+        ++report_->fallbackPieces;
+        return face;
+      }
     throw TTextSolidError("no triangulator covers a piece of \"" + objectName + "\" faithfully");
   }
 
@@ -183,7 +184,7 @@ class TTextSolidBuilder {
 }  // namespace
 
 TTriangulator ChosenTriangulator(const TTextSolidOptions& options) {
-  return options.triangulator.value_or(options.bevelMm > 0 ? DefaultBevelTriangulator : DefaultTriangulator);
+  return options.triangulator.value_or(DefaultTriangulator);
 }
 
 TModel BuildTextSolids(const TFontFace& font, const TTextLayout& layout, const TTextSolidOptions& options,

@@ -19,11 +19,9 @@ namespace kelp {
 enum class TFillChoice { Auto, NonZero, EvenOdd };
 
 // The fastest triangulator that gives valid solids on every glyph tested.
+// A bevel's bands are flipped to Delaunay triangles whatever triangulated
+// them, so it serves bevels as well.
 constexpr TTriangulator DefaultTriangulator = TTriangulator::Trapezoidal;
-// A bevel's bands are thin rings: Delaunay triangles run across them from
-// one layer to the next, where the trapezoidal ones run far along them and
-// lie flat on one layer, which smooth shading shows as streaks.
-constexpr TTriangulator DefaultBevelTriangulator = TTriangulator::DelaunayClip;
 
 struct TTextSolidOptions {
   double sizeMm = 10;        // height of the em square
@@ -31,7 +29,7 @@ struct TTextSolidOptions {
   int steps = 0;             // > 0: every arc cut into this many equal parameter steps
   double toleranceMm = 0;    // with steps == 0: the most a chord may stray; 0 means size / 1000
   TFillChoice fill = TFillChoice::Auto;
-  std::optional<TTriangulator> triangulator;  // none: the default for the solid, bevelled or not
+  std::optional<TTriangulator> triangulator;  // none: DefaultTriangulator
   bool perGlyph = false;     // one object per glyph instead of one for the text
   double bevelMm = 0;        // how far the bevel reaches into the front; 0: no bevel
   double bevelDepthMm = 0;   // how far it drops along z, less than the depth; 0: as far as it reaches in
@@ -48,7 +46,7 @@ struct TTextSolidReport {
   double faceSeconds = 0;
   double solidSeconds = 0;
   // Pieces the chosen triangulator refused or covered unfaithfully, which
-  // the default one triangulated instead.
+  // another one triangulated instead.
   std::size_t fallbackPieces = 0;
 };
 
@@ -58,7 +56,7 @@ class TTextSolidError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The triangulator the options ask for, or the default for the solid.
+// The triangulator the options ask for, or the default.
 TTriangulator ChosenTriangulator(const TTextSolidOptions& options);
 
 // Objects only for glyphs with an outline: empty when nothing is drawable.

@@ -359,7 +359,7 @@ void RegisterGroup(const TWorkload& work, double minSeconds) {
       BM_TextSolids(state, work, triangulator, false, 0, name);
     })->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
   }
-  for (const TTriangulator triangulator : {DefaultBevelTriangulator, DefaultTriangulator}) {
+  for (const TTriangulator triangulator : {TTriangulator::Trapezoidal, TTriangulator::DelaunayClip}) {
     std::string bevelled = work.name;
     bevelled += "/BevelledSolids/";
     bevelled += TriangulatorName(triangulator);

@@ -155,7 +155,7 @@ struct TBevelCase {
   const char* font;
   TBevelProfile profile;
   double insetEm;
-  std::optional<TTriangulator> triangulator;  // none: the default for bevelled solids
+  std::optional<TTriangulator> triangulator;  // none: the default
   long glyphStride;
   long firstGlyph = 0;
 };
@@ -178,10 +178,10 @@ std::vector<TBevelCase> BevelCases() {
         cases.push_back({std::string(fontName) + (profile == TBevelProfile::Round ? "Round" : "Chamfer") +
                              insets[i].first,
                          font, profile, insets[i].second, std::nullopt, insetStride, everyInset ? 0 : i});
-  cases.push_back({"FreeSansRound005Trapezoidal", KELP_FREESANS_TTF, TBevelProfile::Round, 0.05,
-                   TTriangulator::Trapezoidal, 7});
-  cases.push_back({"FreeSansChamfer002Trapezoidal", KELP_FREESANS_TTF, TBevelProfile::Chamfer, 0.02,
-                   TTriangulator::Trapezoidal, 7});
+  cases.push_back({"FreeSansRound005DelaunayClip", KELP_FREESANS_TTF, TBevelProfile::Round, 0.05,
+                   TTriangulator::DelaunayClip, 7});
+  cases.push_back({"FreeSansChamfer002DelaunayClip", KELP_FREESANS_TTF, TBevelProfile::Chamfer, 0.02,
+                   TTriangulator::DelaunayClip, 7});
   cases.push_back({"FreeSansRound002Sweep", KELP_FREESANS_TTF, TBevelProfile::Round, 0.02, TTriangulator::Sweep, 25});
   cases.push_back({"FreeSansChamfer005Sweep", KELP_FREESANS_TTF, TBevelProfile::Chamfer, 0.05, TTriangulator::Sweep,
                    25});

@@ -339,7 +339,7 @@ Geometry:
   --fill RULE           auto (the outline's own rule), non-zero or even-odd
                         (default auto)
   --triangulator NAME   trapezoidal, delaunay-clip or sweep (default
-                        trapezoidal, with a bevel delaunay-clip)
+                        trapezoidal)
   --bevel MM            bevel the front's edges, reaching MM into the face
                         (default 0: none)
   --bevel-depth MM      how far the bevel drops along z, less than the depth

@@ -187,8 +187,7 @@ int Run(TTextRequest& request) {
   if (report.fallbackPieces > 0 && !request.quiet)
     std::cerr << "kelp_text: warning: the " << TriangulatorName(ChosenTriangulator(request.solid)) << " triangulator left "
               << report.fallbackPieces << (report.fallbackPieces == 1 ? " piece" : " pieces")
-              << " with gaps or overlaps; the " << TriangulatorName(DefaultTriangulator)
-              << " triangulator covered them\n";
+              << " with gaps or overlaps; another triangulator covered them\n";
   if (model.objects.empty()) throw TFailure("nothing to draw: the text has no glyph with an outline");
   const bool shadingUsed = !request.previewPath.empty() ||
                            (!request.outputPath.empty() && ModelFormatKeepsShadingNormals(request.format));
