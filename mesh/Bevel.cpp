@@ -196,7 +196,7 @@ std::optional<TBevelProfile> BevelProfileByName(std::string_view name) {
 
 // The insets' rounded joins stray far less from true arcs than the chords
 // stray from the outline's curves.
-double BevelArcTolerance(double flatteningTolerance) { return 0.1 * flatteningTolerance; }
+double BevelArcTolerance(double flatteningTolerance) { return flatteningTolerance; }
 
 std::vector<TBevelLayer> BevelLayers(const TBevel& bevel, double depthMm) {
   const int n = bevel.profile == TBevelProfile::Chamfer ? 1 : bevel.segments;
