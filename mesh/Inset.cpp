@@ -60,6 +60,11 @@ TTurn TurnAt(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const
   return {(cross > 0) - (cross < 0), (dot > 0) - (dot < 0)};
 }
 
+bool FoldsBack(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
+  const TTurn turn = TurnAt(a, b, c);
+  return turn.side == 0 && turn.alignment < 0;
+}
+
 // The ring without repeated points and without points where it runs
 // straight on, exactly: a region is the same with or without them, and so
 // must its inset be, to the unit.
@@ -175,10 +180,7 @@ bool NoEdgesMeet(const ClipperLib::Paths& rings) {
     return (d1 == 0 && within(f.a, e)) || (d2 == 0 && within(f.b, e)) || (d3 == 0 && within(e.a, f)) ||
            (d4 == 0 && within(e.b, f));
   };
-  auto foldsBack = [](const TEdge& first, const TEdge& second) {
-    const TTurn turn = TurnAt(first.a, first.b, second.b);
-    return turn.side == 0 && turn.alignment < 0;
-  };
+  auto foldsBack = [](const TEdge& first, const TEdge& second) { return FoldsBack(first.a, first.b, second.b); };
   std::vector<const TEdge*> active;
   for (const TEdge& e : edges) {
     std::erase_if(active, [&](const TEdge* f) { return f->highY < e.lowY; });
@@ -216,6 +218,35 @@ bool StandAsTheyAre(const ClipperLib::Paths& given, const ClipperLib::Paths& raw
   return true;
 }
 
+// Clipper's strictly simple union can leave a spike, a stretch of ring run
+// out and back along itself where it split rings that touched: it bounds
+// nothing, and a triangulation covers it from both sides, so a band bounded
+// by it would lose it from its boundary.
+void DropSpikes(ClipperLib::Path& ring) {
+  ClipperLib::Path kept;
+  auto spikeBefore = [&](const ClipperLib::IntPoint& next) {
+    const std::size_t n = kept.size();
+    return n >= 2 && (kept[n - 2] == next || FoldsBack(kept[n - 2], kept[n - 1], next));
+  };
+  for (const ClipperLib::IntPoint& p : ring) {
+    while (spikeBefore(p)) kept.pop_back();
+    if (kept.empty() || !(kept.back() == p)) kept.push_back(p);
+  }
+  // Across the ring's start: at its last point, then at its first.
+  std::size_t first = 0;
+  for (bool dropped = true; dropped && kept.size() - first >= 3;) {
+    const std::size_t n = kept.size();
+    dropped = true;
+    if (kept[n - 1] == kept[first] || FoldsBack(kept[n - 2], kept[n - 1], kept[first]))
+      kept.pop_back();
+    else if (FoldsBack(kept[n - 1], kept[first], kept[first + 1]))
+      ++first;
+    else
+      dropped = false;
+  }
+  ring.assign(kept.begin() + static_cast<std::ptrdiff_t>(first), kept.end());
+}
+
 }  // namespace
 
 ClipperLib::Paths ShrinkRings(const ClipperLib::Paths& rings, double inset, double arcTolerance) {
@@ -229,6 +260,8 @@ ClipperLib::Paths ShrinkRings(const ClipperLib::Paths& rings, double inset, doub
   clipper.AddPaths(raw, ClipperLib::ptSubject, true);
   ClipperLib::Paths shrunk;
   clipper.Execute(ClipperLib::ctUnion, shrunk, ClipperLib::pftPositive, ClipperLib::pftPositive);
+  for (ClipperLib::Path& ring : shrunk) DropSpikes(ring);
+  std::erase_if(shrunk, [](const ClipperLib::Path& ring) { return ring.size() < 3; });
   return shrunk;
 }
 

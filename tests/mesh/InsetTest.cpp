@@ -1,6 +1,7 @@
 // The shrunk region against what it must be: exact corners and arcs on
 // shapes whose erosion is known, and Clipper's own offsetting of every
 // glyph of a font, within the rounding of the points.
+#include "mesh/Bevel.hpp"
 #include "mesh/GlyphOutline.hpp"
 #include "mesh/Inset.hpp"
 #include "mesh/Region.hpp"
@@ -45,6 +46,19 @@ Paths Combined(const Paths& a, const Paths& b, ClipperLib::ClipType operation) {
 }
 
 // Clipper's own round-joined offsetting: the reference.
+// Points where a ring runs straight back along itself.
+int Spikes(const Paths& rings) {
+  int spikes = 0;
+  for (const Path& ring : rings)
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const ClipperLib::IntPoint a = ring[(i + ring.size() - 1) % ring.size()], b = ring[i],
+                                 c = ring[(i + 1) % ring.size()];
+      const long double ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - b.X, vy = c.Y - b.Y;
+      if (ux * vy == uy * vx && ux * vx + uy * vy < 0) ++spikes;
+    }
+  return spikes;
+}
+
 Paths ClipperShrunk(const Paths& rings, double inset, double arcTolerance) {
   ClipperLib::ClipperOffset offset(2, arcTolerance);
   offset.AddPaths(rings, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
@@ -133,28 +147,63 @@ TEST(ShrinkRings, CornersTurningTowardsTheRegionStaySharp) {
 // were united or stood as they were), and is apart from Clipper's
 // offsetting by no more than the two constructions' chords stray from the
 // true arcs, and rounding.
+// FreeSans glyphs flattened as kelp_text flattens them by default, each
+// piece's rings in one list, and the bevel's arc tolerance for them.
+class TFreeSansPieces {
+ public:
+  TFreeSansPieces() : font_(KELP_FREESANS_TTF), grid_(GridForEm(font_.UnitsPerEm())) {
+    flattening_.toleranceFontUnits = font_.UnitsPerEm() / 1000.0;
+  }
+
+  std::vector<Paths> Pieces(unsigned glyph) const {
+    const std::optional<TGlyphContours> contours = FlattenOutline(font_.LoadOutline(glyph), flattening_, grid_);
+    if (!contours) return {};
+    std::vector<Paths> pieces;
+    for (const TRegionPiece& piece :
+         BuildRegion(contours->contours, contours->evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero)) {
+      Paths& rings = pieces.emplace_back(Paths{piece.outer});
+      rings.insert(rings.end(), piece.holes.begin(), piece.holes.end());
+    }
+    return pieces;
+  }
+
+  unsigned GlyphCount() const { return static_cast<unsigned>(font_.Face()->num_glyphs); }
+  double Em() const { return font_.UnitsPerEm() * grid_.PerFontUnit(); }
+  double ArcTolerance() const { return BevelArcTolerance(flattening_.toleranceFontUnits * grid_.PerFontUnit()); }
+
+ private:
+  TFontFace font_;
+  TGrid grid_;
+  TFlattening flattening_;
+};
+
+// Where Clipper's union split rings that touched, it left a ring running
+// out and back along itself, which a band's triangulation then covered
+// from both sides.
+TEST(ShrinkRings, LeavesNoRingRunningBackAlongItself) {
+  const TFreeSansPieces font;
+  for (const unsigned g : {5951u, 6039u, 6040u})
+    for (const Paths& rings : font.Pieces(g)) {
+      const Paths shrunk = ShrinkRings(rings, 0.025 * font.Em(), font.ArcTolerance());
+      EXPECT_EQ(Spikes(shrunk), 0) << "glyph " << g;
+      for (const Path& ring : shrunk) EXPECT_GE(ring.size(), 3u) << "glyph " << g;
+    }
+}
+
 TEST(ShrinkRings, EveryFreeSansGlyphMatchesClipperOffsetting) {
-  const TFontFace font(KELP_FREESANS_TTF);
-  const TGrid grid = GridForEm(font.UnitsPerEm());
-  TFlattening flattening;
-  flattening.toleranceFontUnits = font.UnitsPerEm() / 1000.0;
-  const double arcTolerance = 0.1 * flattening.toleranceFontUnits * grid.PerFontUnit();
-  const double em = font.UnitsPerEm() * grid.PerFontUnit();
+  const TFreeSansPieces font;
+  const double arcTolerance = font.ArcTolerance();
+  const double em = font.Em();
   double worst = 0;
   std::string worstGlyph;
-  for (unsigned g = 0; g < static_cast<unsigned>(font.Face()->num_glyphs); g += 3) {
-    const std::optional<TGlyphContours> contours = FlattenOutline(font.LoadOutline(g), flattening, grid);
-    if (!contours) continue;
-    const TRegion region =
-        BuildRegion(contours->contours, contours->evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero);
-    for (const TRegionPiece& piece : region) {
-      Paths rings{piece.outer};
-      rings.insert(rings.end(), piece.holes.begin(), piece.holes.end());
+  for (unsigned g = 0; g < font.GlyphCount(); g += 3) {
+    for (const Paths& rings : font.Pieces(g)) {
       for (const double insetEm : {0.02, 0.05, 0.1}) {
         const double inset = insetEm * em;
         const Paths ours = ShrinkRings(rings, inset, arcTolerance);
         const Paths reference = ClipperShrunk(rings, inset, arcTolerance);
         ASSERT_EQ(Area(Combined(ours, rings, ClipperLib::ctDifference)), 0) << "glyph " << g;
+        EXPECT_EQ(Spikes(ours), 0) << "glyph " << g << " at " << insetEm;
         // Rings that overlap or cross themselves would be changed by uniting
         // them, beyond the unit Clipper may move a point by where edges
         // converge.
