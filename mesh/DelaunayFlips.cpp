@@ -47,19 +47,25 @@ bool ClearlyCounterClockwise(TPoint a, TPoint b, TPoint c) {
 // The twin of every half-edge: half-edges listed by the point they leave,
 // so that the twin of u -> v is found among the few that leave v.
 std::vector<TIndex> Twins(const std::vector<TFaceTriangle>& triangles, std::size_t pointCount) {
+  const std::size_t halfEdges = 3 * triangles.size();
+  std::vector<TIndex> from(halfEdges), to(halfEdges);
+  for (std::size_t t = 0, h = 0; t < triangles.size(); ++t)
+    for (int k = 0; k < 3; ++k, ++h) from[h] = triangles[t][k], to[h] = triangles[t][(k + 1) % 3];
   std::vector<TIndex> first(pointCount + 1, 0);
-  for (const TFaceTriangle& t : triangles)
-    for (const TIndex from : t) ++first[from + 1];
+  for (const TIndex u : from) ++first[u + 1];
   std::partial_sum(first.begin(), first.end(), first.begin());
-  std::vector<TIndex> leaving(3 * triangles.size());
+  std::vector<TIndex> leaving(halfEdges);
   std::vector<TIndex> filled(first.begin(), first.end() - 1);
-  for (std::size_t h = 0; h < leaving.size(); ++h) leaving[filled[triangles[h / 3][h % 3]]++] = static_cast<TIndex>(h);
-  auto to = [&](TIndex h) { return triangles[h / 3][(h % 3 + 1) % 3]; };
-  std::vector<TIndex> twins(leaving.size(), NoTwin);
-  for (std::size_t h = 0; h < twins.size(); ++h) {
-    const TIndex from = triangles[h / 3][h % 3], end = to(static_cast<TIndex>(h));
-    for (TIndex i = first[end]; i < first[end + 1]; ++i)
-      if (to(leaving[i]) == from) twins[h] = leaving[i];
+  for (std::size_t h = 0; h < halfEdges; ++h) leaving[filled[from[h]]++] = static_cast<TIndex>(h);
+  std::vector<TIndex> twins(halfEdges, NoTwin);
+  for (std::size_t h = 0; h < halfEdges; ++h) {
+    if (twins[h] != NoTwin) continue;
+    for (TIndex i = first[to[h]]; i < first[to[h] + 1]; ++i)
+      if (to[leaving[i]] == from[h]) {
+        twins[h] = leaving[i];
+        twins[leaving[i]] = static_cast<TIndex>(h);
+        break;
+      }
   }
   return twins;
 }
@@ -82,20 +88,20 @@ class TFlipper {
   }
 
  private:
-  TIndex Corner(TIndex h) const { return face_.triangles[h / 3][h % 3]; }
-  static TIndex Next(TIndex h) { return h - h % 3 + (h % 3 + 1) % 3; }
-  static TIndex Previous(TIndex h) { return h - h % 3 + (h % 3 + 2) % 3; }
-
   // Half-edge h runs a -> b in triangle (a, b, c); its twin b -> a in (b, a, d).
   bool TryFlip(TIndex h) {
     const TIndex g = twins_[h];
-    const TIndex a = Corner(h), b = Corner(Next(h)), c = Corner(Previous(h)), d = Corner(Previous(g));
+    const TIndex t = h - h % 3, s = g - g % 3;
+    const TIndex hNext = t + (h - t + 1) % 3, hPrevious = t + (h - t + 2) % 3;
+    const TIndex gNext = s + (g - s + 1) % 3, gPrevious = s + (g - s + 2) % 3;
+    const TFaceTriangle& first = face_.triangles[t / 3];
+    const TIndex a = first[h - t], b = first[hNext - t], c = first[hPrevious - t];
+    const TIndex d = face_.triangles[s / 3][gPrevious - s];
     const std::vector<TPoint>& p = face_.points;
     if (!ClearlyInCircle(p[a], p[b], p[c], p[d])) return false;
     if (!ClearlyCounterClockwise(p[c], p[a], p[d]) || !ClearlyCounterClockwise(p[d], p[b], p[c])) return false;
     // The outer sides' twins, before the two triangles are rewritten.
-    const TIndex ca = twins_[Previous(h)], bc = twins_[Next(h)], ad = twins_[Next(g)], db = twins_[Previous(g)];
-    const TIndex t = h - h % 3, s = g - g % 3;
+    const TIndex ca = twins_[hPrevious], bc = twins_[hNext], ad = twins_[gNext], db = twins_[gPrevious];
     face_.triangles[t / 3] = {c, a, d};
     face_.triangles[s / 3] = {d, b, c};
     Link(t, ca);
