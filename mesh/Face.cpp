@@ -47,7 +47,9 @@ constexpr double RingSnap = 0.1;
 
 double Cross(TPoint o, TPoint a, TPoint b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 double Dot(TPoint o, TPoint a, TPoint b) { return (a.x - o.x) * (b.x - o.x) + (a.y - o.y) * (b.y - o.y); }
-double Distance(TPoint a, TPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double SquaredDistance(TPoint a, TPoint b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
+// Grid coordinates are far from overflowing a square, so hypot's care is not needed.
+double Distance(TPoint a, TPoint b) { return std::sqrt(SquaredDistance(a, b)); }
 bool ExactlyEqual(TPoint a, TPoint b) { return a.x == b.x && a.y == b.y; }
 
 
@@ -244,8 +246,9 @@ class TEdgePoints {
 // through the other two.
 bool HasHeight(const TFaceTriangle& t, const std::vector<TPoint>& points, double tolerance) {
   const TPoint a = points[t[0]], b = points[t[1]], c = points[t[2]];
-  const double longest = std::max({Distance(a, b), Distance(b, c), Distance(c, a)});
-  return Cross(a, b, c) > tolerance * longest;
+  const double longest = std::max({SquaredDistance(a, b), SquaredDistance(b, c), SquaredDistance(c, a)});
+  const double cross = Cross(a, b, c);
+  return cross > 0 && cross * cross > tolerance * tolerance * longest;
 }
 
 // Step 2: triangles without area are left out; a clockwise one is turned.
