@@ -12,13 +12,19 @@
 //     again, which stays right however short the edges are.
 // Crossings keep the raw rings free of the little loops that flattened
 // curves would otherwise give at every point, which are most of the work of
-// the union.
+// the union. The union is left out where its result is known without it:
+// the raw rings as they stand, when they meet nowhere and nest as the given
+// rings do; the same after the joins' folds are cut out at their crossings,
+// each shown to hold nothing the union would keep; nothing, when every raw
+// ring has turned clockwise without meeting any.
 #include "mesh/Inset.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,11 +38,8 @@ struct TVector {
 TVector Plus(TVector a, TVector b, double scale) { return {a.x + scale * b.x, a.y + scale * b.y}; }
 double Cross(TVector a, TVector b) { return a.x * b.y - a.y * b.x; }
 double Dot(TVector a, TVector b) { return a.x * b.x + a.y * b.y; }
-// The left normal turned clockwise by `angle`.
-TVector Turned(TVector v, double angle) {
-  const double c = std::cos(angle), s = std::sin(angle);
-  return {c * v.x + s * v.y, -s * v.x + c * v.y};
-}
+// v turned clockwise by the angle whose cosine and sine these are.
+TVector Turned(TVector v, double cosine, double sine) { return {cosine * v.x + sine * v.y, -sine * v.x + cosine * v.y}; }
 
 ClipperLib::IntPoint Rounded(TVector p) { return {std::llround(p.x), std::llround(p.y)}; }
 TVector AsVector(const ClipperLib::IntPoint& p) { return {static_cast<double>(p.X), static_cast<double>(p.Y)}; }
@@ -103,7 +106,7 @@ class TRawInset {
     edges_.clear();
     for (std::size_t i = 0; i < n; ++i) {
       const TVector from = AsVector(ring[i]), to = AsVector(ring[(i + 1) % n]);
-      const double length = std::hypot(to.x - from.x, to.y - from.y);
+      const double length = std::sqrt((to.x - from.x) * (to.x - from.x) + (to.y - from.y) * (to.y - from.y));
       const TVector direction{(to.x - from.x) / length, (to.y - from.y) / length};
       edges_.push_back({direction, {-direction.y, direction.x}, length});
     }
@@ -132,7 +135,11 @@ class TRawInset {
     const double turn = std::atan2(-sine, cosine) < 0 ? std::atan2(-sine, cosine) + 2 * std::numbers::pi
                                                        : std::atan2(-sine, cosine);
     const int steps = std::max(1, static_cast<int>(std::lround(stepsPerRadian_ * turn)));
-    for (int k = 0; k < steps; ++k) Add(Plus(at, Turned(in.normal, turn * k / steps), inset_));
+    // Each step turns the last; the drift over a whole turn's steps is
+    // far below the unit the points are rounded to.
+    const double stepCosine = std::cos(turn / steps), stepSine = std::sin(turn / steps);
+    TVector normal = in.normal;
+    for (int k = 0; k < steps; ++k, normal = Turned(normal, stepCosine, stepSine)) Add(Plus(at, normal, inset_));
     Add(Plus(at, out.normal, inset_));
   }
 
@@ -147,12 +154,20 @@ class TRawInset {
   ClipperLib::Path raw_;
 };
 
-// Whether no two edges of the rings meet but neighbours at their shared
-// corner, exactly (the points are integers): a sweep upwards keeps the
-// edges whose spans in y hold the sweep's height, and tests each edge with
-// those of them whose spans in x overlap its own. Neighbours that fold back
-// along each other meet too.
-bool NoEdgesMeet(const ClipperLib::Paths& rings) {
+// Two edges of the rings that meet, other than neighbours at their shared
+// corner: edge `at` of ring `ring` runs from its point `at` to the next.
+struct TMeeting {
+  std::size_t ring, at, otherRing, otherAt;
+  bool crossing;  // the edges cross at a point inside both; otherwise they touch or overlap
+};
+
+// Hands every pair of edges of the rings that meet, exactly (the points
+// are integers), to `meet` until it returns false, and then returns false.
+// A sweep upwards keeps the edges whose spans in y hold the sweep's height
+// and tests each edge with those of them whose spans in x overlap its own.
+// Neighbours that fold back along each other meet too (touching).
+template <class TMeet>
+bool ForEachMeeting(const ClipperLib::Paths& rings, TMeet meet) {
   struct TEdge {
     ClipperLib::IntPoint a, b;
     ClipperLib::cInt lowY, highY, lowX, highX;
@@ -173,12 +188,15 @@ bool NoEdgesMeet(const ClipperLib::Paths& rings) {
   auto within = [](const ClipperLib::IntPoint& p, const TEdge& e) {
     return e.lowX <= p.X && p.X <= e.highX && e.lowY <= p.Y && p.Y <= e.highY;
   };
-  auto meet = [&](const TEdge& e, const TEdge& f) {
+  // Whether they cross, touch, or do not meet.
+  enum class TContact { None, Crossing, Touching };
+  auto contact = [&](const TEdge& e, const TEdge& f) {
     const int d1 = orientation(e.a, e.b, f.a), d2 = orientation(e.a, e.b, f.b);
     const int d3 = orientation(f.a, f.b, e.a), d4 = orientation(f.a, f.b, e.b);
-    if (d1 * d2 < 0 && d3 * d4 < 0) return true;
-    return (d1 == 0 && within(f.a, e)) || (d2 == 0 && within(f.b, e)) || (d3 == 0 && within(e.a, f)) ||
-           (d4 == 0 && within(e.b, f));
+    if (d1 * d2 < 0 && d3 * d4 < 0) return TContact::Crossing;
+    const bool touching = (d1 == 0 && within(f.a, e)) || (d2 == 0 && within(f.b, e)) ||
+                          (d3 == 0 && within(e.a, f)) || (d4 == 0 && within(e.b, f));
+    return touching ? TContact::Touching : TContact::None;
   };
   auto foldsBack = [](const TEdge& first, const TEdge& second) { return FoldsBack(first.a, first.b, second.b); };
   std::vector<const TEdge*> active;
@@ -187,16 +205,194 @@ bool NoEdgesMeet(const ClipperLib::Paths& rings) {
     for (const TEdge* f : active) {
       if (f->highX < e.lowX || e.highX < f->lowX) continue;
       const std::size_t n = rings[e.ring].size();
+      TContact found = TContact::None;
       if (e.ring == f->ring && (f->at == (e.at + 1) % n || e.at == (f->at + 1) % n)) {
-        if (f->at == (e.at + 1) % n ? foldsBack(e, *f) : foldsBack(*f, e)) return false;
-        continue;
+        if (f->at == (e.at + 1) % n ? foldsBack(e, *f) : foldsBack(*f, e)) found = TContact::Touching;
+      } else {
+        found = contact(e, *f);
       }
-      if (meet(e, *f)) return false;
+      if (found != TContact::None && !meet(TMeeting{e.ring, e.at, f->ring, f->at, found == TContact::Crossing}))
+        return false;
     }
     active.push_back(&e);
   }
   return true;
 }
+
+bool NoEdgesMeet(const ClipperLib::Paths& rings) {
+  return ForEachMeeting(rings, [](const TMeeting&) { return false; });
+}
+
+// Edges this few apart along a ring that cross close a loop small enough
+// to be one of the joins' folds.
+constexpr std::size_t LoopReach = 8;
+// Loops inside loops come out one level a round; deeper nests go to the union.
+constexpr int LoopCutRounds = 3;
+
+// The winding number of p: how often the rings run round it anticlockwise.
+int WindingAt(TVector p, const ClipperLib::Paths& rings) {
+  int winding = 0;
+  for (const ClipperLib::Path& ring : rings)
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+      const TVector a = AsVector(ring[j]), b = AsVector(ring[i]);
+      const double side = Cross({b.x - a.x, b.y - a.y}, {p.x - a.x, p.y - a.y});
+      if (a.y <= p.y && p.y < b.y && side > 0) ++winding;
+      if (b.y <= p.y && p.y < a.y && side < 0) --winding;
+    }
+  return winding;
+}
+
+// A point inside a small clockwise ring: the middle of one of its ears.
+std::optional<TVector> InsideClockwise(const std::vector<TVector>& ring) {
+  const std::size_t n = ring.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const TVector a = ring[(i + n - 1) % n], b = ring[i], c = ring[(i + 1) % n];
+    if (!(Cross({b.x - a.x, b.y - a.y}, {c.x - b.x, c.y - b.y}) < 0)) continue;
+    auto strictlyRightOf = [](TVector from, TVector to, TVector q) {
+      return Cross({to.x - from.x, to.y - from.y}, {q.x - from.x, q.y - from.y}) < 0;
+    };
+    bool ear = true;
+    for (std::size_t k = 0; k < n && ear; ++k)
+      if (k != i && k != (i + 1) % n && k != (i + n - 1) % n)
+        ear = !(strictlyRightOf(a, b, ring[k]) && strictlyRightOf(b, c, ring[k]) && strictlyRightOf(c, a, ring[k]));
+    if (ear) return TVector{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3};
+  }
+  return std::nullopt;
+}
+
+// Where a moved edge crosses another a few edges on along its ring, the
+// stretch between them can be a little loop turned the wrong way: a join's
+// fold where the edges were too short for their crossing. Uniting the rings
+// takes it out at the crossing. One round of this does the same without the
+// union, for each loop that is a clean fold: its two edges cross each other
+// and nothing else (or, past its crossing, the next fold's edge), the edges
+// between meet nothing, it runs clockwise, and the rest of the rings leave
+// its inside at winding 0, so that nothing the union keeps lies in it.
+class TLoopCutter {
+ public:
+  explicit TLoopCutter(ClipperLib::Paths& rings) : rings_(rings) {}
+
+  // False when a meeting is not such a crossing, or no loop is cut.
+  bool Round() {
+    if (!FindLoops()) return false;
+    std::vector<std::vector<bool>> taken(rings_.size());
+    std::vector<std::vector<std::optional<ClipperLib::IntPoint>>> crossingAfter(rings_.size());
+    for (std::size_t r = 0; r < rings_.size(); ++r) {
+      taken[r].assign(rings_[r].size(), false);
+      crossingAfter[r].assign(rings_[r].size(), std::nullopt);
+    }
+    std::size_t cuts = 0;
+    for (std::size_t l = 0; l < loops_.size(); ++l) {
+      if (!Clean(l) || !HoldsNothing(l)) continue;
+      const TLoop& loop = loops_[l];
+      crossingAfter[loop.ring][loop.from] = Rounded(loop.crossing);
+      for (std::size_t k = 1; k <= loop.span; ++k) taken[loop.ring][(loop.from + k) % rings_[loop.ring].size()] = true;
+      ++cuts;
+    }
+    if (cuts == 0) return false;
+    for (std::size_t r = 0; r < rings_.size(); ++r) {
+      ClipperLib::Path cut;
+      for (std::size_t i = 0; i < rings_[r].size(); ++i) {
+        if (!taken[r][i]) cut.push_back(rings_[r][i]);
+        if (crossingAfter[r][i] && (cut.empty() || !(cut.back() == *crossingAfter[r][i])))
+          cut.push_back(*crossingAfter[r][i]);
+      }
+      rings_[r] = std::move(cut);
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t None = std::numeric_limits<std::size_t>::max();
+  static constexpr std::size_t Several = None - 1;
+
+  struct TLoop {
+    std::size_t ring, from, span;  // edges from and from + span cross; the points between go
+    TVector crossing;
+    double alongFrom, alongTo;     // where the crossing lies along the two edges
+  };
+
+  // The loops of all meetings, each edge's meetings, and the loop each edge
+  // starts and ends (Several where more than one).
+  bool FindLoops() {
+    loops_.clear();
+    meetings_.assign(rings_.size(), {});
+    starts_.assign(rings_.size(), {});
+    ends_.assign(rings_.size(), {});
+    for (std::size_t r = 0; r < rings_.size(); ++r) {
+      meetings_[r].assign(rings_[r].size(), 0);
+      starts_[r].assign(rings_[r].size(), None);
+      ends_[r].assign(rings_[r].size(), None);
+    }
+    return ForEachMeeting(rings_, [&](const TMeeting& m) {
+      if (!m.crossing || m.ring != m.otherRing) return false;
+      const std::size_t n = rings_[m.ring].size();
+      const std::size_t ahead = (m.otherAt + n - m.at) % n;  // from m.at forwards to m.otherAt
+      if (ahead <= LoopReach) {
+        AddLoop(m.ring, m.at, ahead);
+      } else if (n - ahead <= LoopReach) {
+        AddLoop(m.ring, m.otherAt, n - ahead);
+      } else {
+        return false;
+      }
+      ++meetings_[m.ring][m.at];
+      ++meetings_[m.ring][m.otherAt];
+      return true;
+    });
+  }
+
+  void AddLoop(std::size_t r, std::size_t from, std::size_t span) {
+    const ClipperLib::Path& ring = rings_[r];
+    const std::size_t n = ring.size(), to = (from + span) % n;
+    const TVector a = AsVector(ring[from]), b = AsVector(ring[(from + 1) % n]);
+    const TVector c = AsVector(ring[to]), d = AsVector(ring[(to + 1) % n]);
+    const TVector ab{b.x - a.x, b.y - a.y}, cd{d.x - c.x, d.y - c.y}, ac{c.x - a.x, c.y - a.y};
+    const double across = Cross(ab, cd);
+    const double alongFrom = Cross(ac, cd) / across, alongTo = Cross(ac, ab) / across;
+    starts_[r][from] = starts_[r][from] == None ? loops_.size() : Several;
+    ends_[r][to] = ends_[r][to] == None ? loops_.size() : Several;
+    loops_.push_back({r, from, span, Plus(a, ab, alongFrom), alongFrom, alongTo});
+  }
+
+  // Its edges meet nothing but each other, or an end edge also the next
+  // fold's, whose crossing lies past this one's along it.
+  bool Clean(std::size_t l) const {
+    const TLoop& loop = loops_[l];
+    const std::size_t n = rings_[loop.ring].size(), to = (loop.from + loop.span) % n;
+    if (!(meetings_[loop.ring][loop.from] == 1 || SharedInOrder(loop.ring, loop.from))) return false;
+    if (!(meetings_[loop.ring][to] == 1 || SharedInOrder(loop.ring, to))) return false;
+    for (std::size_t k = 1; k < loop.span; ++k)
+      if (meetings_[loop.ring][(loop.from + k) % n] != 0) return false;
+    return true;
+  }
+
+  // An edge that ends one loop and starts the next holds both crossings, the
+  // first loop's before the next one's.
+  bool SharedInOrder(std::size_t r, std::size_t edge) const {
+    const std::size_t starting = starts_[r][edge], ending = ends_[r][edge];
+    if (starting >= Several || ending >= Several || meetings_[r][edge] != 2) return false;
+    return loops_[ending].alongTo < loops_[starting].alongFrom;
+  }
+
+  // Clockwise, and the rings wind round its inside once the other way: the
+  // loop's -1 and the rest's 0.
+  bool HoldsNothing(std::size_t l) const {
+    const TLoop& loop = loops_[l];
+    const ClipperLib::Path& ring = rings_[loop.ring];
+    std::vector<TVector> cutOff{loop.crossing};
+    for (std::size_t k = 1; k <= loop.span; ++k) cutOff.push_back(AsVector(ring[(loop.from + k) % ring.size()]));
+    double twiceArea = 0;
+    for (std::size_t k = 0; k < cutOff.size(); ++k) twiceArea += Cross(cutOff[k], cutOff[(k + 1) % cutOff.size()]);
+    if (!(twiceArea < 0)) return false;
+    const std::optional<TVector> inside = InsideClockwise(cutOff);
+    return inside && WindingAt(*inside, rings_) == -1;
+  }
+
+  ClipperLib::Paths& rings_;
+  std::vector<TLoop> loops_;
+  std::vector<std::vector<int>> meetings_;
+  std::vector<std::vector<std::size_t>> starts_, ends_;
+};
 
 // The raw rings as they stand, where that is what uniting them would give:
 // they meet nowhere, each keeps its ring's sense, and the holes lie inside
@@ -216,6 +412,16 @@ bool StandAsTheyAre(const ClipperLib::Paths& given, const ClipperLib::Paths& raw
       if (h != r && ClipperLib::PointInPolygon(raw[r][0], raw[h]) != 0) return false;
   }
   return true;
+}
+
+// Whether uniting the rings would leave nothing: each is turned clockwise
+// and none meets another or itself, so each adds -1 or 0 to the winding
+// of every point. Small pieces swallowed whole come out so.
+bool NothingLeft(const ClipperLib::Paths& rings) {
+  const bool allClockwise = std::all_of(rings.begin(), rings.end(), [](const ClipperLib::Path& ring) {
+    return ring.size() >= 3 && ClipperLib::Area(ring) < 0;
+  });
+  return allClockwise && NoEdgesMeet(rings);
 }
 
 // Clipper's strictly simple union can leave a spike, a stretch of ring run
@@ -255,6 +461,11 @@ ClipperLib::Paths ShrinkRings(const ClipperLib::Paths& rings, double inset, doub
   for (const ClipperLib::Path& ring : rings)
     if (ring.size() >= 3) raw.push_back(rawInset.Ring(ring));
   if (StandAsTheyAre(rings, raw)) return raw;
+  ClipperLib::Paths cut = raw;
+  TLoopCutter cutter(cut);
+  for (int round = 0; round < LoopCutRounds && cutter.Round(); ++round)
+    if (StandAsTheyAre(rings, cut)) return cut;
+  if (NothingLeft(cut)) return {};
   ClipperLib::Clipper clipper;
   clipper.StrictlySimple(true);
   clipper.AddPaths(raw, ClipperLib::ptSubject, true);
