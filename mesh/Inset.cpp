@@ -174,12 +174,14 @@ bool ForEachMeeting(const ClipperLib::Paths& rings, TMeet meet) {
     std::size_t ring, at;
   };
   std::vector<TEdge> edges;
+  std::vector<std::pair<ClipperLib::cInt, std::uint32_t>> byLowY;  // sorting these moves far less than edges
   for (std::size_t r = 0; r < rings.size(); ++r)
     for (std::size_t i = 0; i < rings[r].size(); ++i) {
       const ClipperLib::IntPoint a = rings[r][i], b = rings[r][(i + 1) % rings[r].size()];
+      byLowY.emplace_back(std::min(a.Y, b.Y), static_cast<std::uint32_t>(edges.size()));
       edges.push_back({a, b, std::min(a.Y, b.Y), std::max(a.Y, b.Y), std::min(a.X, b.X), std::max(a.X, b.X), r, i});
     }
-  std::sort(edges.begin(), edges.end(), [](const TEdge& e, const TEdge& f) { return e.lowY < f.lowY; });
+  std::sort(byLowY.begin(), byLowY.end());
   // The side of q from the line o to p.
   auto orientation = [](const ClipperLib::IntPoint& o, const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& q) {
     return TurnAt(o, p, q).side;
@@ -200,7 +202,8 @@ bool ForEachMeeting(const ClipperLib::Paths& rings, TMeet meet) {
   };
   auto foldsBack = [](const TEdge& first, const TEdge& second) { return FoldsBack(first.a, first.b, second.b); };
   std::vector<const TEdge*> active;
-  for (const TEdge& e : edges) {
+  for (const auto& [lowY, index] : byLowY) {
+    const TEdge& e = edges[index];
     std::erase_if(active, [&](const TEdge* f) { return f->highY < e.lowY; });
     for (const TEdge* f : active) {
       if (f->highX < e.lowX || e.highX < f->lowX) continue;
@@ -217,10 +220,6 @@ bool ForEachMeeting(const ClipperLib::Paths& rings, TMeet meet) {
     active.push_back(&e);
   }
   return true;
-}
-
-bool NoEdgesMeet(const ClipperLib::Paths& rings) {
-  return ForEachMeeting(rings, [](const TMeeting&) { return false; });
 }
 
 // Edges this few apart along a ring that cross close a loop small enough
@@ -268,13 +267,19 @@ std::optional<TVector> InsideClockwise(const std::vector<TVector>& ring) {
 // and nothing else (or, past its crossing, the next fold's edge), the edges
 // between meet nothing, it runs clockwise, and the rest of the rings leave
 // its inside at winding 0, so that nothing the union keeps lies in it.
+enum class TCutRound {
+  Simple,  // the rings meet nowhere
+  Cut,     // folds were cut out
+  Stuck,   // a meeting is not a fold's crossing, or no fold could be cut
+};
+
 class TLoopCutter {
  public:
   explicit TLoopCutter(ClipperLib::Paths& rings) : rings_(rings) {}
 
-  // False when a meeting is not such a crossing, or no loop is cut.
-  bool Round() {
-    if (!FindLoops()) return false;
+  TCutRound Round() {
+    if (!FindLoops()) return TCutRound::Stuck;
+    if (loops_.empty()) return TCutRound::Simple;
     std::vector<std::vector<bool>> taken(rings_.size());
     std::vector<std::vector<std::optional<ClipperLib::IntPoint>>> crossingAfter(rings_.size());
     for (std::size_t r = 0; r < rings_.size(); ++r) {
@@ -289,7 +294,7 @@ class TLoopCutter {
       for (std::size_t k = 1; k <= loop.span; ++k) taken[loop.ring][(loop.from + k) % rings_[loop.ring].size()] = true;
       ++cuts;
     }
-    if (cuts == 0) return false;
+    if (cuts == 0) return TCutRound::Stuck;
     for (std::size_t r = 0; r < rings_.size(); ++r) {
       ClipperLib::Path cut;
       for (std::size_t i = 0; i < rings_[r].size(); ++i) {
@@ -299,7 +304,7 @@ class TLoopCutter {
       }
       rings_[r] = std::move(cut);
     }
-    return true;
+    return TCutRound::Cut;
   }
 
  private:
@@ -394,18 +399,17 @@ class TLoopCutter {
   std::vector<std::vector<std::size_t>> starts_, ends_;
 };
 
-// The raw rings as they stand, where that is what uniting them would give:
-// they meet nowhere, each keeps its ring's sense, and the holes lie inside
-// the one outer ring and outside each other. Uniting them is most of the
-// work of an inset, and most insets of a glyph keep its shape.
-bool StandAsTheyAre(const ClipperLib::Paths& given, const ClipperLib::Paths& raw) {
+// Whether rings that meet nowhere are what uniting them would give: each
+// keeps its ring's sense, and the holes lie inside the one outer ring and
+// outside each other. Uniting them is most of the work of an inset, and most
+// insets of a glyph keep its shape.
+bool NestAsGiven(const ClipperLib::Paths& given, const ClipperLib::Paths& raw) {
   if (raw.empty() || raw.size() != given.size()) return false;
   for (std::size_t r = 0; r < raw.size(); ++r) {
     if (raw[r].size() < 3) return false;
     const double area = ClipperLib::Area(raw[r]);
     if ((r == 0) != (area > 0) || area == 0 || (r == 0) != (ClipperLib::Area(given[r]) > 0)) return false;
   }
-  if (!NoEdgesMeet(raw)) return false;
   for (std::size_t r = 1; r < raw.size(); ++r) {
     if (ClipperLib::PointInPolygon(raw[r][0], raw[0]) != 1) return false;
     for (std::size_t h = 1; h < raw.size(); ++h)
@@ -414,14 +418,13 @@ bool StandAsTheyAre(const ClipperLib::Paths& given, const ClipperLib::Paths& raw
   return true;
 }
 
-// Whether uniting the rings would leave nothing: each is turned clockwise
-// and none meets another or itself, so each adds -1 or 0 to the winding
-// of every point. Small pieces swallowed whole come out so.
-bool NothingLeft(const ClipperLib::Paths& rings) {
-  const bool allClockwise = std::all_of(rings.begin(), rings.end(), [](const ClipperLib::Path& ring) {
+// Whether uniting rings that meet nowhere would leave nothing: each is
+// turned clockwise, so each adds -1 or 0 to the winding of every point.
+// Small pieces swallowed whole come out so.
+bool AllClockwise(const ClipperLib::Paths& rings) {
+  return std::all_of(rings.begin(), rings.end(), [](const ClipperLib::Path& ring) {
     return ring.size() >= 3 && ClipperLib::Area(ring) < 0;
   });
-  return allClockwise && NoEdgesMeet(rings);
 }
 
 // Clipper's strictly simple union can leave a spike, a stretch of ring run
@@ -460,12 +463,17 @@ ClipperLib::Paths ShrinkRings(const ClipperLib::Paths& rings, double inset, doub
   ClipperLib::Paths raw;
   for (const ClipperLib::Path& ring : rings)
     if (ring.size() >= 3) raw.push_back(rawInset.Ring(ring));
-  if (StandAsTheyAre(rings, raw)) return raw;
-  ClipperLib::Paths cut = raw;
-  TLoopCutter cutter(cut);
-  for (int round = 0; round < LoopCutRounds && cutter.Round(); ++round)
-    if (StandAsTheyAre(rings, cut)) return cut;
-  if (NothingLeft(cut)) return {};
+  // The folds cut out leave what the union would give, which the union then
+  // finds with less work.
+  TLoopCutter cutter(raw);
+  for (int round = 0; round <= LoopCutRounds; ++round) {
+    const TCutRound result = cutter.Round();
+    if (result == TCutRound::Simple) {
+      if (NestAsGiven(rings, raw)) return raw;
+      if (AllClockwise(raw)) return {};
+    }
+    if (result != TCutRound::Cut) break;
+  }
   ClipperLib::Clipper clipper;
   clipper.StrictlySimple(true);
   clipper.AddPaths(raw, ClipperLib::ptSubject, true);
