@@ -41,7 +41,9 @@ double Dot(TVector a, TVector b) { return a.x * b.x + a.y * b.y; }
 // v turned clockwise by the angle whose cosine and sine these are.
 TVector Turned(TVector v, double cosine, double sine) { return {cosine * v.x + sine * v.y, -sine * v.x + cosine * v.y}; }
 
-ClipperLib::IntPoint Rounded(TVector p) { return {std::llround(p.x), std::llround(p.y)}; }
+// Half away from zero, as llround, without its call.
+ClipperLib::cInt Rounded(double v) { return static_cast<ClipperLib::cInt>(v < 0 ? v - 0.5 : v + 0.5); }
+ClipperLib::IntPoint Rounded(TVector p) { return {Rounded(p.x), Rounded(p.y)}; }
 TVector AsVector(const ClipperLib::IntPoint& p) { return {static_cast<double>(p.X), static_cast<double>(p.Y)}; }
 
 // One ring's edges: unit direction, left normal, length.
@@ -96,6 +98,8 @@ class TRawInset {
         tolerance > 0 ? std::min(std::numbers::pi / std::acos(1 - tolerance / inset), inset * std::numbers::pi)
                       : inset * std::numbers::pi;
     stepsPerRadian_ = stepsPerTurn / (2 * std::numbers::pi);
+    // Turns this small round to one step.
+    oneStepCosine_ = std::cos(std::min(std::numbers::pi, 1.5 / stepsPerRadian_));
   }
 
   ClipperLib::Path Ring(const ClipperLib::Path& given) {
@@ -132,6 +136,10 @@ class TRawInset {
       return Add(Plus(at, out.normal, inset_));
     }
     // Turning away (or straight back): the arc, clockwise from one normal to the other.
+    if (cosine > oneStepCosine_) {
+      Add(Plus(at, in.normal, inset_));
+      return Add(Plus(at, out.normal, inset_));
+    }
     const double turn = std::atan2(-sine, cosine) < 0 ? std::atan2(-sine, cosine) + 2 * std::numbers::pi
                                                        : std::atan2(-sine, cosine);
     const int steps = std::max(1, static_cast<int>(std::lround(stepsPerRadian_ * turn)));
@@ -150,6 +158,7 @@ class TRawInset {
 
   double inset_;
   double stepsPerRadian_;
+  double oneStepCosine_;
   std::vector<TEdge> edges_;
   ClipperLib::Path raw_;
 };
