@@ -134,6 +134,131 @@ void SetSlopes(const std::vector<TEdge*>& edges) {
   for (TEdge* e : edges) e->Slope = EdgeSlope(*e->P1, *e->P2);
 }
 
+// What the shear can change of a sweep's decisions, from the box of the
+// points (crossing points and snapped points stay in it). The exact shear
+// x + K y (K = ShearFactor) keeps every orientation determinant, since it has
+// determinant 1, and leaves y alone; only the rounding of each sheared x
+// moves a point, by at most `rounding`. So a determinant farther from zero
+// than 2 rounding (|dy1| + |dy2|) keeps its sign, and the x difference of two
+// points changes by at most K |dy| + 2 rounding.
+struct TShearBound {
+  double rounding = 0;
+  double reach = 0;  // above every snap distance, before the shear and after
+  double drift = 0;  // above K |dy| + 2 rounding for any two points
+};
+
+// K as a double, rounded up.
+constexpr double ShearSlope = static_cast<double>(ShearFactor) * (1 + 0x1p-40);
+// Widens each bound past the rounding of its own arithmetic.
+constexpr double BoundSlack = 1 + 0x1p-20;
+
+TShearBound ShearBoundOf(const std::vector<TPoint*>& points) {
+  double largestX = 0, largestY = 0, lowY = 0, highY = 0;
+  for (const TPoint* p : points) {
+    largestX = std::max(largestX, std::fabs(p->x));
+    largestY = std::max(largestY, std::fabs(p->y));
+    lowY = std::min(lowY, p->y);
+    highY = std::max(highY, p->y);
+  }
+  const double sheared = largestX + ShearSlope * largestY;
+  TShearBound bound;
+  // Two roundings, to long double and to double: within 2^-52 of the
+  // sheared x, or the spacing of the subnormals.
+  bound.rounding = (0x1p-52 * sheared + 0x1p-1074) * BoundSlack;
+  bound.reach = SnapTolerance * std::max(sheared + bound.rounding, largestY) * BoundSlack;
+  bound.drift = (ShearSlope * (highY - lowY) + 2 * bound.rounding) * BoundSlack;
+  return bound;
+}
+
+// a and b cannot become Near by the shear: they are one place (and move
+// together), or farther apart than any snap distance in y, or in x by more
+// than that and what the shear changes of their x difference.
+bool ApartUnderShear(const TPoint& a, const TPoint& b, const TShearBound& shear) {
+  const double dx = std::fabs(a.x - b.x), dy = std::fabs(a.y - b.y);
+  if (dx == 0 && dy == 0) return true;
+  return dy > shear.reach || dx > (shear.reach + ShearSlope * dy + 2 * shear.rounding) * BoundSlack;
+}
+
+// The sign of Orientation(a, b, c) where the shear cannot change it, else 0:
+// the double determinant beyond its own error bound (DoubleOrientationFilter)
+// and the shear's.
+int SideUnderShear(const TPoint& a, const TPoint& b, const TPoint& c, const TShearBound& shear) {
+  const double dx1 = a.x - c.x, dy1 = a.y - c.y, dx2 = b.x - c.x, dy2 = b.y - c.y;
+  const double first = dx1 * dy2, second = dy1 * dx2;
+  const double twiceArea = first - second;
+  const double magnitude = std::fabs(first) + std::fabs(second);
+  if (!(magnitude > DoubleOrientationFloor)) return 0;
+  const double bound =
+      (DoubleOrientationFilter * magnitude + 2 * shear.rounding * (std::fabs(dy1) + std::fabs(dy2))) * BoundSlack;
+  return (twiceArea > bound) - (twiceArea < -bound);
+}
+
+// NearWithin(a, b, reach) for reach at most the shear's; clears `apart`
+// unless ApartUnderShear(a, b).
+[[gnu::always_inline]] inline bool NearWithinUnderShear(const TPoint& a, const TPoint& b, double reach,
+                                                        const TShearBound& shear, bool& apart) {
+  const double dx = std::fabs(a.x - b.x), dy = std::fabs(a.y - b.y);
+  if (dy > shear.reach || dx > (shear.reach + ShearSlope * dy + 2 * shear.rounding) * BoundSlack) return false;
+  if (dx == 0 && dy == 0) return false;
+  apart = false;
+  return NearWithin(a, b, reach);
+}
+
+// OrientationSign(a, b, c), with `kept` set when SideUnderShear gives the
+// same sign.
+[[gnu::always_inline]] inline int OrientationSignUnderShear(const TPoint& a, const TPoint& b, const TPoint& c,
+                                                            const TShearBound& shear, bool& kept) {
+  const double dx1 = a.x - c.x, dy1 = a.y - c.y, dx2 = b.x - c.x, dy2 = b.y - c.y;
+  const double first = dx1 * dy2, second = dy1 * dx2;
+  const double twiceArea = first - second;
+  const double magnitude = std::fabs(first) + std::fabs(second);
+  kept = false;
+  if (!(magnitude > DoubleOrientationFloor)) return OrientationSign(a, b, c);
+  const double bound = DoubleOrientationFilter * magnitude;
+  const double shearBound = (bound + 2 * shear.rounding * (std::fabs(dy1) + std::fabs(dy2))) * BoundSlack;
+  kept = std::fabs(twiceArea) > shearBound;
+  if (twiceArea > bound) return 1;
+  if (twiceArea < -bound) return -1;
+  return OrientationSign(a, b, c);
+}
+
+// a and c lie on opposite sides of b along a line through b, before the
+// shear and after, should the shear leave the three on one line: their y
+// order (which the shear keeps) says so, or on a line of one y their x
+// order (kept, the points being apart under the shear).
+bool OppositeAlongLine(const TPoint& a, const TPoint& b, const TPoint& c) {
+  if ((a.y < b.y && b.y < c.y) || (a.y > b.y && b.y > c.y)) return true;
+  return a.y == b.y && b.y == c.y && ((a.x < b.x && b.x < c.x) || (a.x > b.x && b.x > c.x));
+}
+
+// s and t, whose ends are apart under the shear, meet nowhere but at a
+// shared end, before the shear and after: their boxes lie apart in y, or in
+// x by more than the shear moves them; or one lies strictly on one side of
+// the other's line; or they share one end and the other end of one lies
+// strictly off the other's line or, on it, beyond the shared end.
+bool ClearUnderShear(const TEdge& s, const TEdge& t, const TShearBound& shear) {
+  if (HighY(s) < LowY(t) || HighY(t) < LowY(s)) return true;
+  if (t.P1->x - s.P2->x > shear.drift * BoundSlack || s.P1->x - t.P2->x > shear.drift * BoundSlack) return true;
+  const int tStart = SideUnderShear(*s.P1, *s.P2, *t.P1, shear), tEnd = SideUnderShear(*s.P1, *s.P2, *t.P2, shear);
+  if (tStart != 0 && tStart == tEnd) return true;
+  if (SamePlace(*t.P1, *s.P1)) return tEnd != 0 || OppositeAlongLine(*t.P2, *t.P1, *s.P2);
+  if (SamePlace(*t.P1, *s.P2)) return tEnd != 0 || OppositeAlongLine(*t.P2, *t.P1, *s.P1);
+  if (SamePlace(*t.P2, *s.P1)) return tStart != 0 || OppositeAlongLine(*t.P1, *t.P2, *s.P2);
+  if (SamePlace(*t.P2, *s.P2)) return tStart != 0 || OppositeAlongLine(*t.P1, *t.P2, *s.P1);
+  const int sStart = SideUnderShear(*t.P1, *t.P2, *s.P1, shear), sEnd = SideUnderShear(*t.P1, *t.P2, *s.P2, shear);
+  return sStart != 0 && sStart == sEnd;
+}
+
+// The sweep after the shear finds nothing between s and t: no two of their
+// ends become Near, and they stay clear of each other (or have the same
+// ends, a pair the cancelling leaves at most one of).
+bool KeptUnderShear(const TEdge& s, const TEdge& t, const TShearBound& shear) {
+  if (!ApartUnderShear(*s.P1, *t.P1, shear) || !ApartUnderShear(*s.P1, *t.P2, shear) ||
+      !ApartUnderShear(*s.P2, *t.P1, shear) || !ApartUnderShear(*s.P2, *t.P2, shear))
+    return false;
+  return SameEnds(s, t) || ClearUnderShear(s, t, shear);
+}
+
 // An edge as the sweep reads it: its box and reach side by side, so that
 // the scan over candidates runs through one array.
 struct TSweepEdge {
@@ -238,10 +363,15 @@ class TNoder {
   TNodedEdges MakeNodedEdges(const TKelpTriangulationPolygons& polygons) {
     std::vector<TEdge*> edges = MakeUnshearedEdges(polygons);
     budget_ = NodingEdgeBudgetFactor * edges.size() + NodingEdgeBudgetExtra;
-    Node(edges);
+    shear_ = ShearBoundOf(points_);
+    shearKept_ = true;
+    const bool kept = Node(edges) && shearKept_;
+    shearKept_ = false;
     ShearPoints();
     ReorderEnds(edges);
-    const bool settled = Node(edges);
+    // Every pair the cutting after the shear would test was tested against
+    // the shear's bound: it would find nothing to cut or snap.
+    const bool settled = (kept && edges.size() <= budget_) || Node(edges);
     SetSlopes(edges);
     return {std::move(edges), settled};
   }
@@ -320,16 +450,24 @@ class TNoder {
     strips_.Build(sweep_);
     for (std::size_t a = 0; a < sweep_.size(); ++a) {
       const TSweepEdge& s = sweep_[a];
+      const TEdge& edge = *edges[s.index];
       // s.reach is the larger snap distance of the two ends: Near of the ends.
-      if (s.fresh && WithinReach(*edges[s.index]->P1, *edges[s.index]->P2, s.reach)) nearPoints_ = true;
-      const double right = s.right + s.reach, low = s.low - s.reach, high = s.high + s.reach;
+      if (s.fresh && WithinReach(*edge.P1, *edge.P2, s.reach)) nearPoints_ = true;
+      if (s.fresh && shearKept_) shearKept_ = ApartUnderShear(*edge.P1, *edge.P2, shear_);
+      TWindow window{s.right + s.reach, s.low - s.reach, s.high + s.reach};
+      // While the shear is being checked, the window also takes in every
+      // edge that the sweep after the shear could meet.
+      TWindow wide = window;
+      if (shearKept_)
+        wide = {std::max(window.right, s.right + shear_.reach + shear_.drift),
+                std::min(window.low, s.low - shear_.reach), std::max(window.high, s.high + shear_.reach)};
       if (strips_.Single()) {
-        for (std::size_t b = a + 1; b < sweep_.size() && sweep_[b].left <= right; ++b)
-          TestIfBoxesMeet(edges, s, sweep_[b], low, high);
+        for (std::size_t b = a + 1; b < sweep_.size() && sweep_[b].left <= wide.right; ++b)
+          TestIfBoxesMeet(edges, s, sweep_[b], window, wide);
         continue;
       }
-      strips_.Candidates(sweep_, a, strips_.StripOf(low), strips_.StripOf(high), right, candidates_);
-      for (const std::uint32_t b : candidates_) TestIfBoxesMeet(edges, s, sweep_[b], low, high);
+      strips_.Candidates(sweep_, a, strips_.StripOf(wide.low), strips_.StripOf(wide.high), wide.right, candidates_);
+      for (const std::uint32_t b : candidates_) TestIfBoxesMeet(edges, s, sweep_[b], window, wide);
     }
   }
 
@@ -365,14 +503,28 @@ class TNoder {
     return true;
   }
 
+  // The box an edge's partners reach into: x up to `right`, y in [low, high].
+  struct TWindow {
+    double right;
+    double low;
+    double high;
+  };
+
   // Tests s with t, later in the sweep, when t reaches into s's
-  // reach-widened y range [low, high] and an earlier pass has not tested
-  // the two already.
-  void TestIfBoxesMeet(const std::vector<TEdge*>& edges, const TSweepEdge& s, const TSweepEdge& t, double low,
-                       double high) {
+  // reach-widened box and an earlier pass has not tested the two already;
+  // checks the pair against the shear when t reaches into the wide box.
+  [[gnu::always_inline]] void TestIfBoxesMeet(const std::vector<TEdge*>& edges, const TSweepEdge& s,
+                                              const TSweepEdge& t, const TWindow& window, const TWindow& wide) {
     if (!s.fresh && !t.fresh) return;
-    if (t.low > high || t.high < low) return;
-    TestPair(edges, s.index, t.index, std::max(s.reach, t.reach));
+    if (t.low > wide.high || t.high < wide.low) return;
+    if (t.left <= window.right && t.low <= window.high && t.high >= window.low) {
+      if (shearKept_)
+        TestPair<true>(edges, s.index, t.index, std::max(s.reach, t.reach));
+      else
+        TestPair<false>(edges, s.index, t.index, std::max(s.reach, t.reach));
+    } else if (shearKept_) {
+      shearKept_ = KeptUnderShear(*edges[s.index], *edges[t.index], shear_);
+    }
   }
 
   void Cut(const std::vector<TEdge*>& edges, std::size_t edge, TPoint* p) {
@@ -380,19 +532,52 @@ class TNoder {
     if (!SamePlace(*p, *e.P1) && !SamePlace(*p, *e.P2)) cuts_.push_back({edge, p});
   }
 
-  // reach: at least the snap distance of each of the four ends.
+  // reach: at least the snap distance of each of the four ends. With
+  // CheckShear, shearKept_ is also cleared unless the pair passes
+  // KeptUnderShear, whose tests share what they can with these.
+  template <bool CheckShear>
   void TestPair(const std::vector<TEdge*>& edges, std::size_t i, std::size_t j, double reach) {
     const TEdge& s = *edges[i];
     const TEdge& t = *edges[j];
-    if (NearWithin(*s.P1, *t.P1, reach) || NearWithin(*s.P1, *t.P2, reach) || NearWithin(*s.P2, *t.P1, reach) ||
-        NearWithin(*s.P2, *t.P2, reach))
-      nearPoints_ = true;
-    if (SameEnds(s, t)) {
-      equalEdges_ = true;
+    bool startKept = false, endKept = false;
+    int tStart = 0, tEnd = 0;
+    if constexpr (CheckShear) {
+      bool apart = true;
+      if (NearWithinUnderShear(*s.P1, *t.P1, reach, shear_, apart) |
+          NearWithinUnderShear(*s.P1, *t.P2, reach, shear_, apart) |
+          NearWithinUnderShear(*s.P2, *t.P1, reach, shear_, apart) |
+          NearWithinUnderShear(*s.P2, *t.P2, reach, shear_, apart))
+        nearPoints_ = true;
+      shearKept_ = apart;
+      if (SameEnds(s, t)) {
+        equalEdges_ = true;
+        return;
+      }
+      tStart = OrientationSignUnderShear(*s.P1, *s.P2, *t.P1, shear_, startKept);
+      tEnd = OrientationSignUnderShear(*s.P1, *s.P2, *t.P2, shear_, endKept);
+    } else {
+      if (NearWithin(*s.P1, *t.P1, reach) || NearWithin(*s.P1, *t.P2, reach) || NearWithin(*s.P2, *t.P1, reach) ||
+          NearWithin(*s.P2, *t.P2, reach))
+        nearPoints_ = true;
+      if (SameEnds(s, t)) {
+        equalEdges_ = true;
+        return;
+      }
+      tStart = OrientationSign(*s.P1, *s.P2, *t.P1);
+      tEnd = OrientationSign(*s.P1, *s.P2, *t.P2);
+    }
+    if (NoContactFromOneSide(s, t, tStart, tEnd)) {
+      // The sides that showed it, kept by the shear, show it after the shear
+      // (ClearUnderShear); otherwise that asks all four.
+      if constexpr (CheckShear) {
+        const bool kept = tStart == tEnd ? startKept && endKept : (tStart != 0 ? startKept : endKept);
+        if (shearKept_ && !kept) shearKept_ = ClearUnderShear(s, t, shear_);
+      }
       return;
     }
-    const int tStart = OrientationSign(*s.P1, *s.P2, *t.P1), tEnd = OrientationSign(*s.P1, *s.P2, *t.P2);
-    if (NoContactFromOneSide(s, t, tStart, tEnd)) return;
+    if constexpr (CheckShear) {
+      if (shearKept_) shearKept_ = ClearUnderShear(s, t, shear_);
+    }
     const int sStart = OrientationSign(*t.P1, *t.P2, *s.P1), sEnd = OrientationSign(*t.P1, *t.P2, *s.P2);
     if (Opposite(tStart, tEnd) && Opposite(sStart, sEnd)) {
       if (CutAtNearEnds(edges, i, j, reach)) return;
@@ -505,6 +690,9 @@ class TNoder {
   std::vector<TCut> cuts_;
   std::vector<char> fresh_;  // per edge: made or moved since the last sweep
   std::size_t budget_ = 0;
+  TShearBound shear_;
+  // Every pair tested since the cutting began also passed KeptUnderShear.
+  bool shearKept_ = false;
   bool nearPoints_ = false;
   bool equalEdges_ = false;
 };

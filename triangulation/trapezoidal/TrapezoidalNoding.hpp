@@ -8,7 +8,9 @@
 // The cutting runs twice: on the input coordinates, where the contacts of
 // real glyphs are exact (a stem along x = 0 touching another), and again
 // after the shear, with the map's own Orientation, to catch what the
-// shear's rounding has moved. Crossing points are rounded to double, which
+// shear's rounding has moved. The second is left out where the first has
+// shown, for every pair it could test, answers the shear's rounding cannot
+// change (nearly every glyph). Crossing points are rounded to double, which
 // can make new contacts; the cutting repeats until none is left or a pass
 // bound is reached (then the map takes what is left and ends as it does for
 // any crossing input). Points an ulp or so apart are snapped together first,

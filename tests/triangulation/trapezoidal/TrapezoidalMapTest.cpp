@@ -572,6 +572,85 @@ TEST(TrapezoidalNoding, CuttingStoppedByItsBoundIsNotSettled) {
   EXPECT_TRUE(MakeNodedEdges(pool, {{{0, 0}, {4, 0}, {0, 4}, {4, 4}}}).Settled);  // a bow tie settles
 }
 
+// What settled edges promise the map, checked over every pair: no two
+// distinct ends closer than half the snap distance, no equal edges, and no
+// contact but at shared ends. Empty when it holds.
+std::string ContactOf(const std::vector<TEdge*>& edges) {
+  auto near = [](const TPoint& a, const TPoint& b) {
+    const double reach = SnapTolerance / 2 * std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
+    return (a.x != b.x || a.y != b.y) && std::fabs(a.x - b.x) <= reach && std::fabs(a.y - b.y) <= reach;
+  };
+  // p, on the line of ab, strictly between a and b.
+  auto between = [](const TPoint& a, const TPoint& b, const TPoint& p) {
+    if (a.x != b.x) return std::min(a.x, b.x) < p.x && p.x < std::max(a.x, b.x);
+    return p.x == a.x && std::min(a.y, b.y) < p.y && p.y < std::max(a.y, b.y);
+  };
+  auto same = [](const TPoint& a, const TPoint& b) { return a.x == b.x && a.y == b.y; };
+  for (std::size_t i = 0; i < edges.size(); ++i)
+    for (std::size_t j = i + 1; j < edges.size(); ++j) {
+      const TEdge& s = *edges[i];
+      const TEdge& t = *edges[j];
+      auto fault = [&](const char* what) {
+        std::ostringstream text;
+        text.precision(17);
+        text << what << " between (" << s.P1->x << ", " << s.P1->y << ")-(" << s.P2->x << ", " << s.P2->y
+             << ") and (" << t.P1->x << ", " << t.P1->y << ")-(" << t.P2->x << ", " << t.P2->y << ")";
+        return text.str();
+      };
+      for (const TPoint* a : {s.P1, s.P2})
+        for (const TPoint* b : {t.P1, t.P2})
+          if (near(*a, *b)) return fault("near ends");
+      if ((same(*s.P1, *t.P1) && same(*s.P2, *t.P2)) || (same(*s.P1, *t.P2) && same(*s.P2, *t.P1)))
+        return fault("equal edges");
+      const int tStart = OrientationSign(*s.P1, *s.P2, *t.P1), tEnd = OrientationSign(*s.P1, *s.P2, *t.P2);
+      const int sStart = OrientationSign(*t.P1, *t.P2, *s.P1), sEnd = OrientationSign(*t.P1, *t.P2, *s.P2);
+      if (tStart * tEnd < 0 && sStart * sEnd < 0) return fault("crossing");
+      if ((tStart == 0 && between(*s.P1, *s.P2, *t.P1)) || (tEnd == 0 && between(*s.P1, *s.P2, *t.P2)) ||
+          (sStart == 0 && between(*t.P1, *t.P2, *s.P1)) || (sEnd == 0 && between(*t.P1, *t.P2, *s.P2)))
+        return fault("an end inside an edge");
+    }
+  return {};
+}
+
+// A stem along x = 1000 and small triangles whose corners lie a few ulps off
+// it, or on it: contacts and crossings that only the shear's rounding makes
+// or takes away, and runs of corners on one vertical, which the shear takes
+// off their line.
+Polygons TrianglesAtAStem(std::mt19937& random) {
+  std::uniform_int_distribution<int> ulps(-3, 3), height(1, 999), count(1, 4), side(0, 1);
+  Polygons contours{{{1000, 0}, {1100, 0}, {1100, 1000}, {1000, 1000}}};
+  for (int k = count(random); k > 0; --k) {
+    double x = 1000;
+    for (int n = ulps(random); n != 0; n += n > 0 ? -1 : 1) x = std::nextafter(x, n > 0 ? Inf : -Inf);
+    const double y = height(random), away = side(random) != 0 ? 50 : -50;
+    if (side(random) != 0)
+      contours.push_back({{x, y}, {1000 + away, y + 7}, {1000 + away, y - 5}});
+    else
+      contours.push_back({{x, y}, {1000 + away, y + 3}, {x, y + 9}});
+  }
+  return contours;
+}
+
+TEST(TrapezoidalNoding, SettledEdgesMeetOnlyAtSharedEnds) {
+  std::mt19937 random(11);
+  int settled = 0;
+  for (int round = 0; round < 400; ++round) {
+    const Polygons contours = TrianglesAtAStem(random);
+    TPool pool;
+    const TNodedEdges noded = MakeNodedEdges(pool, contours);
+    if (!noded.Settled) continue;
+    ++settled;
+    EXPECT_EQ(ContactOf(noded.Edges), "") << "round " << round;
+  }
+  EXPECT_GT(settled, 300);
+  for (const auto& glyph : kelp::checking::LoadCharacterSetOutlines(kelp::checking::FreeSansPath())) {
+    TPool pool;
+    const TNodedEdges noded = MakeNodedEdges(pool, glyph.contours);
+    EXPECT_TRUE(noded.Settled) << GlyphName(glyph.code);
+    EXPECT_EQ(ContactOf(noded.Edges), "") << GlyphName(glyph.code);
+  }
+}
+
 // An edge leaving a vertex downwards within the vertical threshold gets
 // slope +inf, as if it went up: the side of its far end places it.
 TEST(TrapezoidalMap, EdgeLeavingAVertexIsPlacedByItsFarEnd) {
