@@ -60,9 +60,12 @@
 #include "triangulation/kernel/Arena.hpp"
 #include "triangulation/kernel/IntrusiveList.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -97,26 +100,57 @@ struct TTrapezoid;
 struct TNode;
 struct TPolygon;
 
+// Zero-filled records of one type, packed at their own size, from chunks
+// that double up to a fixed size and are released together.
+template <class TRecord>
+class TRecordChunks {
+ public:
+  TRecord* Alloc() {
+    if (next_ == end_) Grow();
+    TRecord* record = next_++;
+    std::memset(static_cast<void*>(record), 0, sizeof(TRecord));
+    return record;
+  }
+
+ private:
+  static constexpr std::size_t FirstChunk = 64;
+  static constexpr std::size_t LastChunk = std::size_t{1} << 14;
+
+  [[gnu::noinline]] void Grow() {
+    chunks_.emplace_back(new TRecord[size_]);
+    next_ = chunks_.back().get();
+    end_ = next_ + size_;
+    size_ = std::min(2 * size_, LastChunk);
+  }
+
+  std::vector<std::unique_ptr<TRecord[]>> chunks_;
+  TRecord* next_ = nullptr;
+  TRecord* end_ = nullptr;
+  std::size_t size_ = FirstChunk;
+};
+
 // The per-call pool: every record of the call comes from it, and all are
 // released together when it dies. Trapezoids and search nodes each come
-// from an arena of their own: the passes over the map's list and the walks
+// from chunks of their own: the passes over the map's list and the walks
 // down the search structure then run through contiguous memory, not through
-// records interleaved with every other kind.
+// records interleaved with every other kind; and they are packed at their
+// own size, not rounded up as the arena does, nor looked up in its free
+// lists (the map never frees one).
 class TPool : public TArena {
  public:
   template <class TRecord>
   TRecord* PoolAlloc() {
     if constexpr (std::is_same_v<TRecord, TTrapezoid>)
-      return trapezoids_.ArenaAlloc<TRecord>();
+      return trapezoids_.Alloc();
     else if constexpr (std::is_same_v<TRecord, TNode>)
-      return nodes_.ArenaAlloc<TRecord>();
+      return nodes_.Alloc();
     else
       return ArenaAlloc<TRecord>();
   }
 
  private:
-  TArena trapezoids_;
-  TArena nodes_;
+  TRecordChunks<TTrapezoid> trapezoids_;
+  TRecordChunks<TNode> nodes_;
 };
 
 struct TPoint {
