@@ -130,7 +130,7 @@ bool LabelFace(const TTrapezoidMap& map, TTrapezoid* start, std::int32_t face, T
 // Even-odd parity of every face: 0 for the unbounded face, flipped across
 // each edge. Breadth first over the faces, each edge joining the face above
 // it to the face below it.
-std::vector<std::int8_t> FaceParities(const std::vector<TEdge*>& edges, const std::vector<bool>& unbounded) {
+std::vector<std::int8_t> FaceParities(const std::vector<TEdge*>& edges, const std::vector<char>& unbounded) {
   const std::size_t faces = unbounded.size();  // face numbers 1..faces-1; 0 is unused
   std::vector<std::size_t> start(faces + 1, 0);
   for (const TEdge* e : edges)
@@ -170,7 +170,7 @@ std::vector<std::int8_t> FaceParities(const std::vector<TEdge*>& edges, const st
 
 std::int32_t SelectEvenOddRegion(const TTrapezoidMap& map, const std::vector<TEdge*>& edges) {
   TFillStack stack;
-  std::vector<bool> unbounded{false};
+  std::vector<char> unbounded{false};
   std::int32_t face = 0;
   for (TTrapezoid* t = map.First; t != nullptr; t = t->Next) {
     if (t->Deleted || t->Face != 0) continue;
@@ -181,11 +181,10 @@ std::int32_t SelectEvenOddRegion(const TTrapezoidMap& map, const std::vector<TEd
     t->Top->FaceBelow = t->Face;
     t->Bottom->FaceAbove = t->Face;
   }
-  const std::vector<std::int8_t> parity = FaceParities(edges, unbounded);
-  for (TTrapezoid* t = map.First; t != nullptr; t = t->Next) {
-    const auto f = static_cast<std::size_t>(t->Face);
-    if (!t->Deleted && parity[f] == 1 && !unbounded[f]) t->Inside = LongTrue;
-  }
+  std::vector<std::int8_t> inside = FaceParities(edges, unbounded);
+  for (std::size_t f = 0; f < inside.size(); ++f) inside[f] = inside[f] == 1 && !unbounded[f];
+  for (TTrapezoid* t = map.First; t != nullptr; t = t->Next)
+    if (!t->Deleted && inside[static_cast<std::size_t>(t->Face)]) t->Inside = LongTrue;
   return face;
 }
 
