@@ -316,10 +316,8 @@ TTrapezoid* Search(const TTrapezoidMap& map, const TPoint& p, TOnLine&& onLineBe
       node = Before(p, *node->Point) ? node->Left : node->Right;
     } else if (node->Edge != nullptr) {
       const int side = OrientationSign(*node->Edge->P1, *node->Edge->P2, p);
-      if (side < 0)
-        node = node->Right;
-      else if (side > 0)
-        node = node->Left;
+      if (side != 0)
+        node = side < 0 ? node->Right : node->Left;
       else
         node = onLineBelow(*node->Edge) ? node->Right : node->Left;
     } else {

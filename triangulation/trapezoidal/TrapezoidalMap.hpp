@@ -271,10 +271,8 @@ inline int OrientationSign(const TPoint& a, const TPoint& b, const TPoint& c) {
   const double twiceArea = first - second;
   const double magnitude = std::fabs(first) + std::fabs(second);
   const double bound = DoubleOrientationFilter * magnitude;
-  if (magnitude > DoubleOrientationFloor) {
-    if (twiceArea > bound) return 1;
-    if (twiceArea < -bound) return -1;
-  }
+  // The sign as a value, not as a branch: either is as likely.
+  if (magnitude > DoubleOrientationFloor && std::fabs(twiceArea) > bound) return (twiceArea > 0) - (twiceArea < 0);
   // A difference of doubles is zero only for equal coordinates, so a zero
   // factor in each product (a shared end, an axis-parallel line) makes the
   // exact value zero.

@@ -108,6 +108,8 @@ void Push(TFillStack& stack, std::size_t& count, TTrapezoid* t) {
 // vertical walls the face number. Returns true when the face touches the
 // infinite top or bottom edge, that is, when it is the unbounded face.
 bool LabelFace(const TTrapezoidMap& map, TTrapezoid* start, std::int32_t face, TFillStack& stack) {
+  TTrapezoid absent{};  // stands for a missing neighbour: never to label
+  absent.Deleted = LongTrue;
   bool unbounded = false;
   std::size_t count = 0;
   Push(stack, count, start);
@@ -120,9 +122,15 @@ bool LabelFace(const TTrapezoidMap& map, TTrapezoid* start, std::int32_t face, T
     if (!unbounded && (t->Top == map.Bounding->Top || t->Bottom == map.Bounding->Bottom ||
                        !IsFinitePoint(*t->LeftPoint) || !IsFinitePoint(*t->RightPoint)))
       unbounded = true;
-    // A labelled neighbour would be passed over when popped.
-    for (TTrapezoid* neighbour : {t->UpperLeft, t->LowerLeft, t->UpperRight, t->LowerRight})
-      if (neighbour != nullptr && !neighbour->Deleted && neighbour->Face == 0) Push(stack, count, neighbour);
+    // A labelled neighbour would be passed over when popped. Each is
+    // written and kept by a count, not by a branch: which neighbours exist
+    // and are still to label follows no pattern.
+    if (stack.size() < count + 4) stack.resize(2 * (count + 4));
+    for (TTrapezoid* neighbour : {t->UpperLeft, t->LowerLeft, t->UpperRight, t->LowerRight}) {
+      const TTrapezoid& seen = neighbour != nullptr ? *neighbour : absent;
+      stack[count] = neighbour;
+      count += static_cast<std::size_t>(!seen.Deleted & (seen.Face == 0));
+    }
   }
   return unbounded;
 }
