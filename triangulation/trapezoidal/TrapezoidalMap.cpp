@@ -51,6 +51,7 @@ TNode* SinkNode(TPool& pool, TTrapezoidMap& map, TTrapezoid* t) {
 }
 
 void MakePointNode(TNode* n, TPoint* p, TNode* left, TNode* right) {
+  if (p->Vertex == nullptr) p->Vertex = n;
   n->Point = p;
   n->Left = left;
   n->Right = right;
@@ -307,8 +308,8 @@ namespace {
 // The search for p; onLineBelow(edge) decides, when p lies on edge's line, whether
 // the query goes below it.
 template <class TOnLine>
-TTrapezoid* Search(const TTrapezoidMap& map, const TPoint& p, TOnLine&& onLineBelow) {
-  const TNode* node = map.Root;
+TTrapezoid* Search(const TTrapezoidMap& map, const TNode* start, const TPoint& p, TOnLine&& onLineBelow) {
+  const TNode* node = start;
   // Every step goes one level down a DAG of NodeCount nodes.
   for (std::size_t steps = 0; node != nullptr && steps <= map.NodeCount; ++steps) {
     if (node->Trapezoid != nullptr) return node->Trapezoid;
@@ -330,11 +331,12 @@ TTrapezoid* Search(const TTrapezoidMap& map, const TPoint& p, TOnLine&& onLineBe
 }  // namespace
 
 TTrapezoid* Locate(const TTrapezoidMap& map, const TPoint& p, double slope) {
-  return Search(map, p, [slope](const TEdge& edge) { return edge.Slope > slope; });
+  return Search(map, map.Root, p, [slope](const TEdge& edge) { return edge.Slope > slope; });
 }
 
 TTrapezoid* LocateEdgeStart(const TTrapezoidMap& map, const TEdge& e) {
-  return Search(map, *e.P1, [&e](const TEdge& edge) {
+  const TNode* start = map.SearchFromVertices && e.P1->Vertex != nullptr ? e.P1->Vertex : map.Root;
+  return Search(map, start, *e.P1, [&e](const TEdge& edge) {
     const int side = OrientationSign(*edge.P1, *edge.P2, *e.P2);
     return side != 0 ? side < 0 : edge.Slope > e.Slope;
   });

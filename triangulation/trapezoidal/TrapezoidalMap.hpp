@@ -156,6 +156,9 @@ class TPool : public TArena {
 struct TPoint {
   double x;  // sheared
   double y;
+  // The point node made for this record when it became a vertex of the
+  // map (see TTrapezoidMap::SearchFromVertices).
+  TNode* Vertex = nullptr;
 };
 
 struct TEdge {
@@ -215,6 +218,13 @@ struct TTrapezoidMap {
   // Bounds for the loops, so that a map corrupted by crossing edges still ends.
   std::size_t TrapezoidCount = 0;
   std::size_t NodeCount = 0;
+  // Edges that meet only at shared ends: an edge whose first end is already
+  // a vertex is located from that vertex's point node. The vertex lay
+  // strictly inside the trapezoid it was put in, so every search for it
+  // passes that node, with no test on the way a tie (the tie rules decide
+  // only for points on lines and walls): the search from there is the
+  // search from the root, less the steps above.
+  bool SearchFromVertices = false;
 };
 
 TPoint* NewPoint(TPool& pool, const TKelpTriangulationPoint& p);

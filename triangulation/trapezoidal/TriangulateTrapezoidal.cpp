@@ -282,6 +282,7 @@ bool Triangulate(TKelpTriangulationTriangles& OutputTriangles, const TKelpTriang
   TPool pool;  // releases every record on every path
   const auto [edges, settled] = MakeNodedEdges(pool, InputPolygons);
   TTrapezoidMap map = InitMap(pool);
+  map.SearchFromVertices = settled;
   for (TEdge* e : InsertionOrder(edges, settled))
     if (!InsertEdge(pool, map, e)) return false;
 

@@ -651,6 +651,35 @@ TEST(TrapezoidalNoding, SettledEdgesMeetOnlyAtSharedEnds) {
   }
 }
 
+// Locating an edge from its first end's vertex node finds the trapezoid the
+// search from the root finds, so the map is the same, trapezoid for
+// trapezoid in list order.
+std::vector<TTrapezoidShape> TrapezoidsInOrder(const Polygons& contours, bool fromVertices) {
+  TPool pool;
+  const TNodedEdges noded = MakeNodedEdges(pool, contours);
+  TTrapezoidMap map = InitMap(pool);
+  map.SearchFromVertices = fromVertices;
+  for (TEdge* e : InsertionOrder(noded.Edges, noded.Settled))
+    if (!InsertEdge(pool, map, e)) ADD_FAILURE() << "edge could not be threaded";
+  std::vector<TTrapezoidShape> shapes;
+  for (const TTrapezoid* t = map.First; t != nullptr; t = t->Next)
+    shapes.push_back({t->Deleted ? Inf : t->LeftPoint->x, t->LeftPoint->y, t->RightPoint->x, t->RightPoint->y,
+                      t->Top->P1->x, t->Top->P1->y, t->Top->P2->x, t->Top->P2->y, t->Bottom->P1->x,
+                      t->Bottom->P1->y, t->Bottom->P2->x, t->Bottom->P2->y});
+  return shapes;
+}
+
+TEST(TrapezoidalMap, SearchFromAVertexGivesTheSameMap) {
+  auto same = [](const Polygons& contours, const std::string& name) {
+    EXPECT_EQ(TrapezoidsInOrder(contours, true), TrapezoidsInOrder(contours, false)) << name;
+  };
+  for (const ShapeCase& shape : Shapes()) same(shape.contours, shape.name);
+  for (const auto& glyph : kelp::checking::LoadCharacterSetOutlines(kelp::checking::FreeSansPath()))
+    if (!glyph.contours.empty()) same(glyph.contours, GlyphName(glyph.code));
+  std::mt19937 random(5);
+  for (int round = 0; round < 100; ++round) same(TrianglesAtAStem(random), "stem " + std::to_string(round));
+}
+
 // An edge leaving a vertex downwards within the vertical threshold gets
 // slope +inf, as if it went up: the side of its far end places it.
 TEST(TrapezoidalMap, EdgeLeavingAVertexIsPlacedByItsFarEnd) {
