@@ -448,8 +448,12 @@ class TNoder {
       sweep_[a] = {e.P1->x, e.P2->x, LowY(e), HighY(e), EdgeReach(e), i, fresh_[i] != 0};
     }
     strips_.Build(sweep_);
-    for (std::size_t a = 0; a < sweep_.size(); ++a) {
-      const TSweepEdge& s = sweep_[a];
+    // Held apart from the member: the tests below write members, after which
+    // the member's size and data would be read again at every step.
+    const TSweepEdge* const sweep = sweep_.data();
+    const std::size_t count = sweep_.size();
+    for (std::size_t a = 0; a < count; ++a) {
+      const TSweepEdge& s = sweep[a];
       const TEdge& edge = *edges[s.index];
       // s.reach is the larger snap distance of the two ends: Near of the ends.
       if (s.fresh && WithinReach(*edge.P1, *edge.P2, s.reach)) nearPoints_ = true;
@@ -462,12 +466,12 @@ class TNoder {
         wide = {std::max(window.right, s.right + shear_.reach + shear_.drift),
                 std::min(window.low, s.low - shear_.reach), std::max(window.high, s.high + shear_.reach)};
       if (strips_.Single()) {
-        for (std::size_t b = a + 1; b < sweep_.size() && sweep_[b].left <= wide.right; ++b)
-          TestIfBoxesMeet(edges, s, sweep_[b], window, wide);
+        for (std::size_t b = a + 1; b < count && sweep[b].left <= wide.right; ++b)
+          TestIfBoxesMeet(edges, s, sweep[b], window, wide);
         continue;
       }
       strips_.Candidates(sweep_, a, strips_.StripOf(wide.low), strips_.StripOf(wide.high), wide.right, candidates_);
-      for (const std::uint32_t b : candidates_) TestIfBoxesMeet(edges, s, sweep_[b], window, wide);
+      for (const std::uint32_t b : candidates_) TestIfBoxesMeet(edges, s, sweep[b], window, wide);
     }
   }
 
