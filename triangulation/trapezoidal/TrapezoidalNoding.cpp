@@ -557,8 +557,9 @@ class TNoder {
         equalEdges_ = true;
         return;
       }
-      tStart = OrientationSignUnderShear(*s.P1, *s.P2, *t.P1, shear_, startKept);
-      tEnd = OrientationSignUnderShear(*s.P1, *s.P2, *t.P2, shear_, endKept);
+      // An end that is one of s's records is on s's line: 0, and not kept.
+      if (t.P1 != s.P1 && t.P1 != s.P2) tStart = OrientationSignUnderShear(*s.P1, *s.P2, *t.P1, shear_, startKept);
+      if (t.P2 != s.P1 && t.P2 != s.P2) tEnd = OrientationSignUnderShear(*s.P1, *s.P2, *t.P2, shear_, endKept);
     } else {
       if (NearWithin(*s.P1, *t.P1, reach) || NearWithin(*s.P1, *t.P2, reach) || NearWithin(*s.P2, *t.P1, reach) ||
           NearWithin(*s.P2, *t.P2, reach))
