@@ -516,25 +516,40 @@ class TDelaunayState {
     return true;
   }
 
-  // Conflict sets are a handful of distinct slots in no useful order. With
-  // a few hundred slots in all (any glyph), they are marked in a bitmap of
-  // the slots and read back in ascending order: no comparisons, whose
-  // branches would be as good as random.
+  // Conflict sets are distinct slots in no useful order. They are marked in
+  // a bitmap of the slots and read back in ascending order, no comparisons
+  // (whose branches would be as good as random). In a pool of more than a
+  // thousand slots only the words between the least and the greatest are
+  // read, and a few slots (or a few far apart) are sorted by comparison.
   void SortAscending(std::vector<std::int32_t>& values) {
-    const std::size_t words = (slots_.size() + 63) / 64;
-    if (words > BitmapWords) {
-      std::sort(values.begin(), values.end());
-      return;
+    std::size_t firstWord = 0, lastWord = (slots_.size() - 1) >> 6;
+    if (lastWord >= SmallPoolWords) {
+      if (values.size() <= FewValues) {
+        std::sort(values.begin(), values.end());
+        return;
+      }
+      const auto [least, greatest] = std::minmax_element(values.begin(), values.end());
+      firstWord = static_cast<std::size_t>(*least) >> 6;
+      lastWord = static_cast<std::size_t>(*greatest) >> 6;
+      if (lastWord - firstWord >= WordsReadPerValue * values.size()) {
+        std::sort(values.begin(), values.end());
+        return;
+      }
     }
+    if (slotBits_.size() <= lastWord) slotBits_.resize(lastWord + 1, 0);
     for (std::int32_t v : values) slotBits_[static_cast<std::size_t>(v) >> 6] |= std::uint64_t{1} << (v & 63);
     std::size_t k = 0;
-    for (std::size_t w = 0; w < words; ++w) {
+    for (std::size_t w = firstWord; w <= lastWord; ++w) {
       for (std::uint64_t bits = slotBits_[w]; bits != 0; bits &= bits - 1)
         values[k++] = static_cast<std::int32_t>(64 * w + static_cast<std::size_t>(std::countr_zero(bits)));
       slotBits_[w] = 0;
     }
   }
-  static constexpr std::size_t BitmapWords = 16;
+  static constexpr std::size_t SmallPoolWords = 16;
+  // So few that a comparison sort costs less than finding the range.
+  static constexpr std::size_t FewValues = 64;
+  // A word read costs about what one comparison step of a sort does.
+  static constexpr std::size_t WordsReadPerValue = 4;
 
   std::int32_t WalkToConflict(const TWorkPoint& p) const {
     std::int32_t s = lastFan_;
@@ -772,7 +787,7 @@ class TDelaunayState {
   std::int32_t liveCount_ = 0;
   std::vector<TCavityEdge> cavity_;
   std::vector<std::int32_t> conflicts_;  // ascending
-  std::uint64_t slotBits_[BitmapWords] = {};  // all clear between sorts
+  std::vector<std::uint64_t> slotBits_;  // all clear between sorts
   std::vector<TSpoke> pendingSpoke_;     // per corner: a fan slot waiting for its spoke twin
   std::size_t spokePairs_ = 0;             // spokes of the current fan linked up so far
   std::uint32_t visit_ = 0;
