@@ -122,7 +122,7 @@ struct TSlot {
   std::uint32_t visitStamp;     // the conflict search that last looked at the slot
   std::int16_t farSide;         // one far corner: its side of the finite edge
   std::int16_t turn;            // +1 when the corners, in the slot's order, go counter-clockwise
-  double cx, cy, squaredRadius;  // three input corners: the circumcircle
+  double cx, cy, squaredRadius;  // jittered, three input corners: the circumcircle
 };
 
 constexpr TSlot UnusedSlot{{FreeSlot, FreeSlot, FreeSlot}, {NoNeighbour, NoNeighbour, NoNeighbour},
@@ -279,6 +279,7 @@ class TDelaunayState {
   TDelaunayState(const TDelaunay2DVertices& input, TConflictSearch search, TPlacement placement)
       : search_(search),
         exact_(placement == TPlacement::Unmoved),
+        filterCircles_(exact_ && OnIntegralGrid(input)),
         n_(static_cast<std::int32_t>(input.size())),
         capacity_(200 + 2 * input.size()),
         points_(input.size()) {
@@ -286,6 +287,7 @@ class TDelaunayState {
     // once, well below the pool's bound: only these are set up front, the
     // rest when first taken (which only a broken mesh gets to).
     slots_.assign(2 * input.size() + 4, UnusedSlot);
+    if (filterCircles_) circleFilters_.resize(slots_.size());
     freeSlotStack_.resize(2 * input.size() + 4);
     for (std::size_t k = 0; k < freeSlotStack_.size(); ++k) freeSlotStack_[k] = static_cast<std::int32_t>(k);
     cavity_.reserve(64);
@@ -466,6 +468,7 @@ class TDelaunayState {
     if (static_cast<std::size_t>(freeTop_) == freeSlotStack_.size()) {
       freeSlotStack_.push_back(freeTop_);
       slots_.push_back(UnusedSlot);
+      if (filterCircles_) circleFilters_.emplace_back();
     }
     return freeSlotStack_[freeTop_++];
   }
@@ -488,7 +491,7 @@ class TDelaunayState {
   void ScanAllConflicts(const TWorkPoint& p) {
     conflicts_.clear();
     for (std::size_t s = 0; s < slots_.size(); ++s)
-      if (slots_[s].corner[0] != FreeSlot && InConflict(slots_[s], p))
+      if (slots_[s].corner[0] != FreeSlot && InConflict(static_cast<std::int32_t>(s), p))
         conflicts_.push_back(static_cast<std::int32_t>(s));
   }
 
@@ -510,7 +513,7 @@ class TDelaunayState {
         // circle tests (hopeless input) have already broken.
         if (slot.visitStamp == visit_ || slot.corner[0] == FreeSlot) continue;
         slot.visitStamp = visit_;
-        if (InConflict(slot, p)) conflicts_.push_back(next);
+        if (InConflict(next, p)) conflicts_.push_back(next);
       }
     SortAscending(conflicts_);
     return true;
@@ -555,7 +558,7 @@ class TDelaunayState {
     std::int32_t s = lastFan_;
     for (std::size_t step = 0; step < slots_.size(); ++step) {
       if (s == NoNeighbour || slots_[s].corner[0] == FreeSlot) return NoNeighbour;
-      if (InConflict(slots_[s], p)) return s;
+      if (InConflict(s, p)) return s;
       s = StepTowards(slots_[s], p);
     }
     return NoNeighbour;
@@ -695,15 +698,25 @@ class TDelaunayState {
     slot.corner[0] = a;
     slot.corner[1] = b;
     slot.corner[2] = i;
-    if (a < n_)
+    if (a >= n_) {
+      if (b < n_) slot.farSide = static_cast<std::int16_t>(FarSide(a - n_, points_[b], points_[i]));
+    } else if (!exact_) {
       SetCircumcircle(slot, points_[a], points_[b], points_[i]);
-    else if (b < n_)
-      slot.farSide = static_cast<std::int16_t>(FarSide(a - n_, points_[b], points_[i]));
+    } else if (filterCircles_) {
+      circleFilters_[static_cast<std::size_t>(s)] = IntegralCircleFilter(points_[a].x, points_[a].y, points_[b].x,
+                                                                         points_[b].y, points_[i].x, points_[i].y);
+    }
   }
 
-  bool InConflict(const TSlot& slot, const TWorkPoint& p) const {
+  bool InConflict(std::int32_t s, const TWorkPoint& p) const {
+    const TSlot& slot = slots_[static_cast<std::size_t>(s)];
     const std::int32_t* c = slot.corner;
-    if (c[0] < n_ && exact_) return StrictlyInsideCircle(points_[c[0]], points_[c[1]], points_[c[2]], p);
+    if (c[0] < n_ && exact_) {
+      const TWorkPoint &a = points_[c[0]], &b = points_[c[1]], &d = points_[c[2]];
+      if (filterCircles_)
+        return InCircleSign(circleFilters_[static_cast<std::size_t>(s)], a.x, a.y, b.x, b.y, d.x, d.y, p.x, p.y) > 0;
+      return StrictlyInsideCircle(a, b, d, p);
+    }
     if (c[0] < n_) return InsideCircle(slot, p);
     if (c[1] < n_) return BeyondFiniteEdge(slot.farSide, points_[c[1]], points_[c[2]], p);
     if (c[2] < n_) return BeyondFiniteCorner(3 - (c[0] - n_) - (c[1] - n_), points_[c[2]], p);
@@ -776,12 +789,22 @@ class TDelaunayState {
     int edge;
   };
 
+  // Points on an integral grid, as delaunay-clip's are: their exact circle
+  // tests can be filtered per slot (TCircleFilter).
+  static bool OnIntegralGrid(const TDelaunay2DVertices& input) {
+    auto onGrid = [](double v) { return std::fabs(v) <= IntegralCircleLimit && v == std::nearbyint(v); };
+    return std::all_of(input.begin(), input.end(),
+                       [&](const TDelaunay2DVector& v) { return onGrid(v.x) && onGrid(v.y); });
+  }
+
   TConflictSearch search_;
   bool exact_;  // unmoved points, strict exact circle tests
+  bool filterCircles_;
   std::int32_t n_;
   std::size_t capacity_;  // the bound on slots in use
   std::vector<TWorkPoint> points_;
   std::vector<TSlot> slots_;  // every slot taken so far
+  std::vector<TCircleFilter> circleFilters_;  // with filterCircles_: per slot with three input corners
   std::vector<std::int32_t> freeSlotStack_;
   std::int32_t freeTop_ = 0;
   std::int32_t liveCount_ = 0;

@@ -250,4 +250,31 @@ int InCircleSign(double ax, double ay, double bx, double by, double cx, double c
   return orientation * ExpandedLiftedDeterminantSign(ax, ay, bx, by, cx, cy, dx, dy);
 }
 
+// With a at the origin (B = b - a, C = c - a, D = d - a) the lifted
+// determinant is, up to sign, alpha Dx + beta Dy + gamma |D|^2 with the
+// coefficients below. Evaluated in doubles, every product of coordinate
+// differences in it passes through at most 11 roundings, so the error stays
+// below 11e (e = 2^-53) of the same sum taken over absolute values; the bound
+// below, with its margin, still covers that after the bound's own roundings.
+TCircleFilter IntegralCircleFilter(double ax, double ay, double bx, double by, double cx, double cy) {
+  constexpr double CertainBeyond = 2e-15;
+  TCircleFilter filter;
+  const int orientation = ExactOrientationSign(ax, ay, bx, by, cx, cy);
+  if (orientation == 0) return filter;
+  const double bdx = bx - ax, bdy = by - ay, cdx = cx - ax, cdy = cy - ay;
+  const double bLift = bdx * bdx + bdy * bdy, cLift = cdx * cdx + cdy * cdy;
+  // The lifted determinant of InCircleSign, positive inside a
+  // counter-clockwise circle, is minus that of d against b and c at a.
+  const double inward = -orientation;
+  filter.alpha = inward * (cLift * bdy - bLift * cdy);
+  filter.beta = inward * (bLift * cdx - cLift * bdx);
+  filter.gamma = inward * (bdx * cdy - bdy * cdx);
+  const double alphaPermanent = cLift * std::fabs(bdy) + bLift * std::fabs(cdy);
+  const double betaPermanent = bLift * std::fabs(cdx) + cLift * std::fabs(bdx);
+  filter.linearBound = CertainBeyond * std::max(alphaPermanent, betaPermanent);
+  filter.squareBound = CertainBeyond * (std::fabs(bdx * cdy) + std::fabs(bdy * cdx));
+  filter.settles = true;
+  return filter;
+}
+
 }  // namespace kelp

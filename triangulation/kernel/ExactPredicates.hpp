@@ -39,4 +39,37 @@ inline int ExactOrientationSign(double ax, double ay, double bx, double by, doub
 // rest.
 int InCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy);
 
+// The part of InCircleSign that depends on the circle's corners a, b, c
+// alone, for testing many points against one circle. Only for corners and
+// points with integral coordinates of magnitude at most
+// IntegralCircleLimit (a grid): every intermediate value of the filter is
+// then integral, so none underflows, and its error bound holds.
+struct TCircleFilter {
+  // With d - a = (x, y): alpha x + beta y + gamma (x^2 + y^2) is positive
+  // inside the circle, whichever way a, b, c turn.
+  double alpha = 0, beta = 0, gamma = 0;
+  // Its rounding error is below linearBound (|x| + |y|) + squareBound (x^2 + y^2).
+  double linearBound = 0, squareBound = 0;
+  bool settles = false;  // false for collinear corners: InCircleSign decides
+};
+
+inline constexpr double IntegralCircleLimit = 0x1p62;
+
+TCircleFilter IntegralCircleFilter(double ax, double ay, double bx, double by, double cx, double cy);
+
+// InCircleSign(a, b, c, d), its filter taken from IntegralCircleFilter(a, b, c):
+// the same sign, most often without the exact evaluation.
+inline int InCircleSign(const TCircleFilter& filter, double ax, double ay, double bx, double by, double cx, double cy,
+                        double dx, double dy) {
+  if (filter.settles) {
+    const double x = dx - ax, y = dy - ay;
+    const double lift = x * x + y * y;
+    const double det = (filter.alpha * x + filter.beta * y) + filter.gamma * lift;
+    const double bound = filter.linearBound * (std::fabs(x) + std::fabs(y)) + filter.squareBound * lift;
+    if (det > bound) return 1;
+    if (det < -bound) return -1;
+  }
+  return InCircleSign(ax, ay, bx, by, cx, cy, dx, dy);
+}
+
 }  // namespace kelp

@@ -165,6 +165,56 @@ TEST(InCircleSign, NonFiniteInputGivesAnAnswerWithoutFault) {
   }
 }
 
+// The filtered test against the plain one on grid points: nearly and
+// exactly cocircular, moved and scaled by powers of two up to the filter's
+// limit, where its double evaluation rounds most. A wrong sign or a bound
+// too tight shows as a different answer; the filter must settle most of
+// them, or it would only hand them on.
+TEST(InCircleSign, FilteredOnGridPointsGivesTheSameAnswers) {
+  std::mt19937_64 random(23);
+  std::uniform_real_distribution<double> angle(0, 6.283185307179586);
+  std::uniform_int_distribution<int> radiusExponent(4, 27), scaleExponent(0, 33);
+  std::uniform_int_distribution<int> offset(-8, 8);
+  std::uniform_int_distribution<std::int64_t> move(-(std::int64_t{1} << 28), std::int64_t{1} << 28);
+  const std::vector<TIntPoint> lattice = LatticeCircle(25 * 13 * 17 * 29);
+  std::uniform_int_distribution<std::size_t> pick(0, lattice.size() - 1);
+  int settled = 0, inside = 0, outside = 0, on = 0;
+  for (int k = 0; k < 200000; ++k) {
+    TIntPoint a, b, c, d;
+    if (k % 4 == 3) {
+      a = lattice[pick(random)], b = lattice[pick(random)], c = lattice[pick(random)], d = lattice[pick(random)];
+      d.x += k % 3 - 1;
+    } else {
+      const double radius = std::ldexp(1.0, radiusExponent(random));
+      a = OnCircle(0, 0, radius, angle(random), 0), b = OnCircle(0, 0, radius, angle(random), 0),
+      c = OnCircle(0, 0, radius, angle(random), 0);
+      d = OnCircle(0, 0, radius, angle(random), offset(random) * std::ldexp(1.0, -radiusExponent(random) / 4));
+    }
+    const double scale = std::ldexp(1.0, scaleExponent(random));
+    const std::int64_t moveX = move(random), moveY = move(random);
+    auto far = [&](std::int64_t coordinate, std::int64_t by) { return static_cast<double>(coordinate + by) * scale; };
+    const double ax = far(a.x, moveX), ay = far(a.y, moveY), bx = far(b.x, moveX), by = far(b.y, moveY),
+                 cx = far(c.x, moveX), cy = far(c.y, moveY), dx = far(d.x, moveX), dy = far(d.y, moveY);
+    for (const double v : {ax, ay, bx, by, cx, cy, dx, dy}) ASSERT_LE(std::fabs(v), IntegralCircleLimit);
+    const int expected = WideOrientation(a, b, c) == 0 ? 0 : WideCircle(a, b, c, d);
+    const TCircleFilter filter = IntegralCircleFilter(ax, ay, bx, by, cx, cy);
+    ASSERT_EQ(InCircleSign(filter, ax, ay, bx, by, cx, cy, dx, dy), expected) << "k=" << k;
+    // The same circle with its corners the other way round.
+    ASSERT_EQ(InCircleSign(IntegralCircleFilter(ax, ay, cx, cy, bx, by), ax, ay, cx, cy, bx, by, dx, dy), expected)
+        << "k=" << k;
+    if (filter.settles) {
+      const double x = dx - ax, y = dy - ay, lift = x * x + y * y;
+      const double det = (filter.alpha * x + filter.beta * y) + filter.gamma * lift;
+      settled += std::fabs(det) > filter.linearBound * (std::fabs(x) + std::fabs(y)) + filter.squareBound * lift;
+    }
+    inside += expected > 0, outside += expected < 0, on += expected == 0;
+  }
+  EXPECT_GT(inside, 1000);
+  EXPECT_GT(outside, 1000);
+  EXPECT_GT(on, 1000);
+  EXPECT_GT(settled, 100000);
+}
+
 TEST(ExactOrientationSign, MatchesWideIntegersOnNearlyCollinearPoints) {
   std::mt19937_64 random(5);
   std::uniform_int_distribution<std::int64_t> coordinate(-(std::int64_t{1} << 50), std::int64_t{1} << 50);
