@@ -54,32 +54,44 @@ bool Orient(const TGridTriangle& corners, TTriangle& t) {
 constexpr std::uint32_t NoTriangle = std::numeric_limits<std::uint32_t>::max();
 
 // Per triangle, per corner: the triangle across the edge opposite that
-// corner. Empty when an edge has more than two triangles (no tiling).
-std::vector<std::array<std::uint32_t, 3>> Neighbours(const TDelaunay2DTriangles& triangles) {
-  struct TSide {
-    std::uint64_t edge;
-    std::uint32_t triangle;
-    int corner;
-  };
-  std::vector<TSide> sides;
-  sides.reserve(3 * triangles.size());
-  for (std::size_t i = 0; i < triangles.size(); ++i)
-    for (int k = 0; k < 3; ++k) {
-      const auto [low, high] = std::minmax(triangles[i][(k + 1) % 3], triangles[i][(k + 2) % 3]);
-      sides.push_back({(static_cast<std::uint64_t>(static_cast<std::uint32_t>(low)) << 32) | static_cast<std::uint32_t>(high),
-                       static_cast<std::uint32_t>(i), k});
-    }
-  std::sort(sides.begin(), sides.end(), [](const TSide& l, const TSide& r) { return l.edge < r.edge; });
+// corner. Empty when an edge has more than two triangles (no tiling). The
+// sides are bucketed by their lower corner index (corners index pointCount
+// points), and within a bucket paired by their higher one.
+std::vector<std::array<std::uint32_t, 3>> Neighbours(const TDelaunay2DTriangles& triangles, std::size_t pointCount) {
+  // Side 3 i + k of triangle i is its edge opposite corner k: lower and higher corner.
+  std::vector<std::array<std::uint32_t, 2>> ends(3 * triangles.size());
+  for (std::size_t i = 0; i < triangles.size(); ++i) {
+    const auto a = static_cast<std::uint32_t>(triangles[i][0]), b = static_cast<std::uint32_t>(triangles[i][1]),
+               c = static_cast<std::uint32_t>(triangles[i][2]);
+    ends[3 * i] = {std::min(b, c), std::max(b, c)};
+    ends[3 * i + 1] = {std::min(c, a), std::max(c, a)};
+    ends[3 * i + 2] = {std::min(a, b), std::max(a, b)};
+  }
+  std::vector<std::uint32_t> start(pointCount + 1, 0);
+  for (const auto& [low, high] : ends) ++start[low + 1];
+  for (std::size_t p = 0; p < pointCount; ++p) start[p + 1] += start[p];
+  std::vector<std::uint32_t> byLow(ends.size());
+  {
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t side = 0; side < ends.size(); ++side) byLow[fill[ends[side][0]]++] = static_cast<std::uint32_t>(side);
+  }
+  constexpr std::uint32_t NoSide = std::numeric_limits<std::uint32_t>::max(), Paired = NoSide - 1;
+  std::vector<std::uint32_t> waiting(pointCount, NoSide);  // per higher corner, within one bucket
   std::vector<std::array<std::uint32_t, 3>> across(triangles.size(), {NoTriangle, NoTriangle, NoTriangle});
-  for (std::size_t k = 0; k < sides.size();) {
-    std::size_t end = k + 1;
-    while (end < sides.size() && sides[end].edge == sides[k].edge) ++end;
-    if (end - k > 2) return {};
-    if (end - k == 2) {
-      across[sides[k].triangle][sides[k].corner] = sides[k + 1].triangle;
-      across[sides[k + 1].triangle][sides[k + 1].corner] = sides[k].triangle;
+  for (std::size_t low = 0; low < pointCount; ++low) {
+    for (std::uint32_t k = start[low]; k < start[low + 1]; ++k) {
+      const std::uint32_t side = byLow[k];
+      std::uint32_t& other = waiting[ends[side][1]];
+      if (other == Paired) return {};
+      if (other == NoSide) {
+        other = side;
+        continue;
+      }
+      across[side / 3][side % 3] = other / 3;
+      across[other / 3][other % 3] = side / 3;
+      other = Paired;
     }
-    k = end;
+    for (std::uint32_t k = start[low]; k < start[low + 1]; ++k) waiting[ends[byLow[k]][1]] = NoSide;
   }
   return across;
 }
@@ -326,7 +338,7 @@ std::vector<TTriangleClass> TWindingClassifier::ClassifyMesh(const TDelaunay2DTr
   std::vector<TTriangle> oriented(triangles.size());
   for (std::size_t i = 0; i < triangles.size(); ++i)
     if (!Orient(CornersOf(triangles[i]), oriented[i])) return classifyEach();
-  const std::vector<std::array<std::uint32_t, 3>> across = Neighbours(triangles);
+  const std::vector<std::array<std::uint32_t, 3>> across = Neighbours(triangles, nextPoint.size());
   if (across.empty()) return classifyEach();
   classes.assign(triangles.size(), TTriangleClass::Outside);
   std::vector<char> known(triangles.size(), 0);
