@@ -4,6 +4,7 @@
 #include "triangulation/kernel/Geometry.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -280,13 +281,22 @@ TGridTriangle TWindingClassifier::CornersOf(const TDelaunay2DTriangleIndices& tr
           edges_[static_cast<std::size_t>(triangle[2])].from};
 }
 
+// By an open-addressing table of the points, in time linear in them.
 bool TWindingClassifier::HasRepeatedPoints() const {
-  std::vector<IntPoint> points;
-  points.reserve(edges_.size());
-  for (const TEdge& e : edges_) points.push_back(e.from);
-  auto before = [](const IntPoint& l, const IntPoint& r) { return l.X != r.X ? l.X < r.X : l.Y < r.Y; };
-  std::sort(points.begin(), points.end(), before);
-  return std::adjacent_find(points.begin(), points.end()) != points.end();
+  const std::size_t capacity = std::bit_ceil(2 * edges_.size() + 1);
+  constexpr std::uint32_t Empty = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> table(capacity, Empty);
+  for (std::uint32_t i = 0; i < edges_.size(); ++i) {
+    const IntPoint& p = edges_[i].from;
+    // Odd multipliers spread the coordinates over the high bits, which pick the slot.
+    const std::uint64_t hash = static_cast<std::uint64_t>(p.X) * 0x9E3779B97F4A7C15u ^
+                               static_cast<std::uint64_t>(p.Y) * 0xC2B2AE3D27D4EB4Fu;
+    std::size_t slot = static_cast<std::size_t>(hash >> 32) & (capacity - 1);
+    for (; table[slot] != Empty; slot = (slot + 1) & (capacity - 1))
+      if (edges_[table[slot]].from == p) return true;
+    table[slot] = i;
+  }
+  return false;
 }
 
 // The change of winding number from one side of the edge uv to the side
