@@ -54,6 +54,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -290,7 +291,6 @@ class TDelaunayState {
     if (filterCircles_) circleFilters_.resize(slots_.size());
     freeSlotStack_.resize(2 * input.size() + 4);
     for (std::size_t k = 0; k < freeSlotStack_.size(); ++k) freeSlotStack_[k] = static_cast<std::int32_t>(k);
-    cavity_.reserve(64);
     pendingSpoke_.assign(input.size() + 3, TSpoke{NoNeighbour, 0});
     const TBoundingBox box = BoundsOf(input);
     centerX_ = 0.5 * (box.minX + box.maxX);
@@ -478,12 +478,14 @@ class TDelaunayState {
     conflicts_.clear();
     if (search_ == TConflictSearch::ScanAllSlots || !WalkAndGrowConflicts(p)) ScanAllConflicts(p);
     ++insertion_;
-    cavity_.clear();
+    // Each removal adds at most three entries.
+    if (cavity_.size() < 3 * conflicts_.size()) cavity_.resize(3 * conflicts_.size());
+    cavitySize_ = 0;
     for (std::int32_t s : conflicts_) RemoveSlot(s);
     const auto removed = static_cast<std::int32_t>(conflicts_.size());
-    if (cavity_.size() > capacity_ - static_cast<std::size_t>(freeTop_)) return false;
+    if (cavitySize_ > capacity_ - static_cast<std::size_t>(freeTop_)) return false;
     CreateFan(i);
-    liveCount_ += static_cast<std::int32_t>(cavity_.size()) - removed;
+    liveCount_ += static_cast<std::int32_t>(cavitySize_) - removed;
     return true;
   }
 
@@ -606,20 +608,20 @@ class TDelaunayState {
   void ToggleCavityEdge(std::int32_t s, int edge, std::int32_t first, std::int32_t second) {
     const std::int32_t outside = slots_[s].neighbour[edge];
     const std::int32_t twin = TwinEntry(s, outside);
+    TCavityEdge* cavity = cavity_.data();
     if (twin == NoEntry) {
-      slots_[s].cavityEntry[edge] = static_cast<std::int32_t>(cavity_.size());
+      slots_[s].cavityEntry[edge] = static_cast<std::int32_t>(cavitySize_);
       // (c1, c2, c0) and (c0, c1, c2) keep the owner's turn, (c0, c2, c1) flips it.
       const auto turn = static_cast<std::int16_t>(edge == 1 ? -slots_[s].turn : slots_[s].turn);
-      cavity_.push_back({first, second, outside, s, static_cast<std::int16_t>(edge), turn});
+      cavity[cavitySize_++] = {first, second, outside, s, static_cast<std::int16_t>(edge), turn};
       return;
     }
-    const TCavityEdge& cancelled = cavity_[twin];
+    const TCavityEdge& cancelled = cavity[twin];
     slots_[cancelled.owner].cavityEntry[cancelled.ownerEdge] = NoEntry;
     slots_[s].cavityEntry[edge] = NoEntry;
-    const TCavityEdge last = cavity_.back();
-    cavity_.pop_back();
-    if (static_cast<std::size_t>(twin) == cavity_.size()) return;
-    cavity_[twin] = last;
+    const TCavityEdge last = cavity[--cavitySize_];
+    if (static_cast<std::size_t>(twin) == cavitySize_) return;
+    cavity[twin] = last;
     slots_[last.owner].cavityEntry[last.ownerEdge] = twin;
   }
 
@@ -629,7 +631,7 @@ class TDelaunayState {
     if (other.removedAt != insertion_) return NoEntry;
     const std::int32_t entry = other.cavityEntry[EdgeTowards(other, s)];
     // Only a broken mesh leaves a stale entry behind.
-    return static_cast<std::size_t>(entry) < cavity_.size() ? entry : NoEntry;
+    return static_cast<std::size_t>(entry) < cavitySize_ ? entry : NoEntry;
   }
 
   // One new slot (a, b, i) per cavity edge, in cavity order, linked to the
@@ -637,7 +639,7 @@ class TDelaunayState {
   void CreateFan(std::int32_t i) {
     lastFan_ = NoNeighbour;
     spokePairs_ = 0;
-    for (const TCavityEdge& edge : cavity_) {
+    for (const TCavityEdge& edge : CavityEdges()) {
       const std::int32_t s = TakeFreeSlot();
       const std::int32_t a = edge.first, b = edge.second;
       CreateSlot(s, a, b, i);
@@ -648,7 +650,7 @@ class TDelaunayState {
       lastFan_ = Select(lastFan_ == NoNeighbour || a < n_, s, lastFan_);
     }
     // A closed cavity pairs every spoke; only a broken one leaves some waiting.
-    if (spokePairs_ != cavity_.size()) ClearPendingSpokes();
+    if (spokePairs_ != cavitySize_) ClearPendingSpokes();
   }
 
   void LinkAcross(std::int32_t s, std::int32_t outside, std::int32_t a, std::int32_t b) {
@@ -686,8 +688,10 @@ class TDelaunayState {
     spokePairs_ += paired;
   }
 
+  std::span<const TCavityEdge> CavityEdges() const { return {cavity_.data(), cavitySize_}; }
+
   void ClearPendingSpokes() {
-    for (const TCavityEdge& edge : cavity_) {
+    for (const TCavityEdge& edge : CavityEdges()) {
       pendingSpoke_[edge.first].slot = NoNeighbour;
       pendingSpoke_[edge.second].slot = NoNeighbour;
     }
@@ -808,7 +812,8 @@ class TDelaunayState {
   std::vector<std::int32_t> freeSlotStack_;
   std::int32_t freeTop_ = 0;
   std::int32_t liveCount_ = 0;
-  std::vector<TCavityEdge> cavity_;
+  std::vector<TCavityEdge> cavity_;  // the first cavitySize_ entries are the current cavity
+  std::size_t cavitySize_ = 0;
   std::vector<std::int32_t> conflicts_;  // ascending
   std::vector<std::uint64_t> slotBits_;  // all clear between sorts
   std::vector<TSpoke> pendingSpoke_;     // per corner: a fan slot waiting for its spoke twin
