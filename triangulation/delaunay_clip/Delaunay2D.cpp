@@ -475,14 +475,15 @@ class TDelaunayState {
 
   bool Insert(std::int32_t i) {
     const TWorkPoint p = points_[i];
-    conflicts_.clear();
+    // Conflicts are distinct slots.
+    if (conflicts_.size() < slots_.size()) conflicts_.resize(slots_.size());
     if (search_ == TConflictSearch::ScanAllSlots || !WalkAndGrowConflicts(p)) ScanAllConflicts(p);
     ++insertion_;
     // Each removal adds at most three entries.
-    if (cavity_.size() < 3 * conflicts_.size()) cavity_.resize(3 * conflicts_.size());
+    if (cavity_.size() < 3 * conflictCount_) cavity_.resize(3 * conflictCount_);
     cavitySize_ = 0;
-    for (std::int32_t s : conflicts_) RemoveSlot(s);
-    const auto removed = static_cast<std::int32_t>(conflicts_.size());
+    for (std::size_t k = 0; k < conflictCount_; ++k) RemoveSlot(conflicts_[k]);
+    const auto removed = static_cast<std::int32_t>(conflictCount_);
     if (cavitySize_ > capacity_ - static_cast<std::size_t>(freeTop_)) return false;
     CreateFan(i);
     liveCount_ += static_cast<std::int32_t>(cavitySize_) - removed;
@@ -491,10 +492,12 @@ class TDelaunayState {
 
   // The plain conflict pass: every slot in use, in ascending order.
   void ScanAllConflicts(const TWorkPoint& p) {
-    conflicts_.clear();
+    std::int32_t* const found = conflicts_.data();
+    std::size_t count = 0;
     for (std::size_t s = 0; s < slots_.size(); ++s)
       if (slots_[s].corner[0] != FreeSlot && InConflict(static_cast<std::int32_t>(s), p))
-        conflicts_.push_back(static_cast<std::int32_t>(s));
+        found[count++] = static_cast<std::int32_t>(s);
+    conflictCount_ = count;
   }
 
   // Walks from the last fan to a slot in conflict with p, then collects the
@@ -506,18 +509,21 @@ class TDelaunayState {
     if (start == NoNeighbour) return false;
     NextVisit();
     slots_[start].visitStamp = visit_;
-    conflicts_.push_back(start);
-    for (std::size_t k = 0; k < conflicts_.size(); ++k)
-      for (std::int32_t next : slots_[conflicts_[k]].neighbour) {
+    std::int32_t* const found = conflicts_.data();
+    std::size_t count = 0;
+    found[count++] = start;
+    for (std::size_t k = 0; k < count; ++k)
+      for (std::int32_t next : slots_[found[k]].neighbour) {
         if (next == NoNeighbour) continue;
         TSlot& slot = slots_[next];
         // A link to a free slot only survives in a mesh that inconsistent
         // circle tests (hopeless input) have already broken.
         if (slot.visitStamp == visit_ || slot.corner[0] == FreeSlot) continue;
         slot.visitStamp = visit_;
-        if (InConflict(next, p)) conflicts_.push_back(next);
+        if (InConflict(next, p)) found[count++] = next;
       }
-    SortAscending(conflicts_);
+    conflictCount_ = count;
+    SortAscending({found, count});
     return true;
   }
 
@@ -526,7 +532,7 @@ class TDelaunayState {
   // (whose branches would be as good as random). In a pool of more than a
   // thousand slots only the words between the least and the greatest are
   // read, and a few slots (or a few far apart) are sorted by comparison.
-  void SortAscending(std::vector<std::int32_t>& values) {
+  void SortAscending(std::span<std::int32_t> values) {
     std::size_t firstWord = 0, lastWord = (slots_.size() - 1) >> 6;
     if (lastWord >= SmallPoolWords) {
       if (values.size() <= FewValues) {
@@ -814,7 +820,8 @@ class TDelaunayState {
   std::int32_t liveCount_ = 0;
   std::vector<TCavityEdge> cavity_;  // the first cavitySize_ entries are the current cavity
   std::size_t cavitySize_ = 0;
-  std::vector<std::int32_t> conflicts_;  // ascending
+  std::vector<std::int32_t> conflicts_;  // the first conflictCount_ are the current insertion's, ascending
+  std::size_t conflictCount_ = 0;
   std::vector<std::uint64_t> slotBits_;  // all clear between sorts
   std::vector<TSpoke> pendingSpoke_;     // per corner: a fan slot waiting for its spoke twin
   std::size_t spokePairs_ = 0;             // spokes of the current fan linked up so far
