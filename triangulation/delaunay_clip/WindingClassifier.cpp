@@ -328,10 +328,15 @@ bool TWindingClassifier::LiesOnEdgeOffTheMesh(const IntPoint& p, const IntPoint&
 
 // Below this many edges read per winding test (a glyph's horizontal line
 // meets a handful), one test per triangle is cheaper than carrying the
-// windings; measured on glyphs and spirals.
+// windings; measured on glyphs, spirals, coastlines and squares with holes.
+// Carrying costs a fixed share per triangle besides (the mesh's
+// neighbours), which a large mesh repays at fewer edges per test.
 bool TWindingClassifier::CarryingPays() const {
   constexpr double EdgesWorthCarrying = 16;
-  return allEdges_.MeanListed() >= EdgesWorthCarrying;
+  constexpr double EdgesWorthCarryingOnLargeMeshes = 8;
+  constexpr std::size_t LargeMesh = 1000;  // contour points
+  const double listed = allEdges_.MeanListed();
+  return listed >= EdgesWorthCarrying || (listed >= EdgesWorthCarryingOnLargeMeshes && edges_.size() >= LargeMesh);
 }
 
 std::vector<TTriangleClass> TWindingClassifier::ClassifyMesh(const TDelaunay2DTriangles& triangles,
