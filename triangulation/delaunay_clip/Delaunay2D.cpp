@@ -480,7 +480,7 @@ class TDelaunayState {
     if (search_ == TConflictSearch::ScanAllSlots || !WalkAndGrowConflicts(p)) ScanAllConflicts(p);
     ++insertion_;
     // Each removal adds at most three entries.
-    if (cavity_.size() < 3 * conflictCount_) cavity_.resize(3 * conflictCount_);
+    if (cavity_.size() < 3 * conflictCount_) cavity_.resize(std::max(3 * conflictCount_, 2 * cavity_.size()));
     cavitySize_ = 0;
     for (std::size_t k = 0; k < conflictCount_; ++k) RemoveSlot(conflicts_[k]);
     const auto removed = static_cast<std::int32_t>(conflictCount_);

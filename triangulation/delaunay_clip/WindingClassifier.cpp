@@ -142,6 +142,9 @@ std::vector<std::uint32_t> Members(std::size_t edgeCount, const std::vector<bool
 
 std::vector<TWindingClassifier::TEdge> TWindingClassifier::EdgesOf(const ClipperLib::Paths& contours) {
   std::vector<TEdge> edges;
+  std::size_t pointCount = 0;
+  for (const ClipperLib::Path& path : contours) pointCount += path.size();
+  edges.reserve(pointCount);
   for (const ClipperLib::Path& path : contours)
     for (std::size_t i = 0; i < path.size(); ++i) {
       const IntPoint& from = path[i];
@@ -161,6 +164,9 @@ bool TWindingClassifier::Supports(const ClipperLib::Paths& contours) {
 
 std::vector<std::int32_t> NextPoints(const ClipperLib::Paths& contours) {
   std::vector<std::int32_t> next;
+  std::size_t pointCount = 0;
+  for (const ClipperLib::Path& path : contours) pointCount += path.size();
+  next.reserve(pointCount);
   for (const ClipperLib::Path& path : contours) {
     const auto first = static_cast<std::int32_t>(next.size());
     for (std::size_t k = 1; k < path.size(); ++k) next.push_back(static_cast<std::int32_t>(next.size()) + 1);
