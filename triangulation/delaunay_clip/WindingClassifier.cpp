@@ -356,21 +356,25 @@ std::vector<TTriangleClass> TWindingClassifier::ClassifyMesh(const TDelaunay2DTr
   };
   const bool paying = carrying == TCarrying::OnEveryTiling || CarryingPays();
   if (!paying || edges_.empty() || HasRepeatedPoints()) return classifyEach();
-  std::vector<TTriangle> oriented(triangles.size());
-  for (std::size_t i = 0; i < triangles.size(); ++i)
-    if (!Orient(CornersOf(triangles[i]), oriented[i])) return classifyEach();
+  // Crossed triangles are known from the start (oriented one at a time:
+  // kept for the whole mesh they would be its largest array).
+  std::vector<char> known(triangles.size(), 0);
+  for (std::size_t i = 0; i < triangles.size(); ++i) {
+    TTriangle t;
+    if (!Orient(CornersOf(triangles[i]), t)) return classifyEach();
+    known[i] = Crossed(t);
+  }
   const std::vector<std::array<std::uint32_t, 3>> across = Neighbours(triangles, nextPoint.size());
   if (across.empty()) return classifyEach();
   classes.assign(triangles.size(), TTriangleClass::Outside);
-  std::vector<char> known(triangles.size(), 0);
   for (std::size_t i = 0; i < triangles.size(); ++i)
-    if (Crossed(oriented[i])) classes[i] = TTriangleClass::Crossed, known[i] = 1;
+    if (known[i]) classes[i] = TTriangleClass::Crossed;
   std::vector<int> winding(triangles.size(), 0);
   std::vector<std::uint32_t> stretch;
   for (std::size_t seed = 0; seed < triangles.size(); ++seed) {
     if (known[seed]) continue;
-    const TTriangle& t = oriented[seed];
-    winding[seed] = WindingAtCentroid(t.a, t.b, t.c);
+    const TGridTriangle t = CornersOf(triangles[seed]);
+    winding[seed] = WindingAtCentroid(t[0], t[1], t[2]);
     known[seed] = 1;
     stretch.assign(1, static_cast<std::uint32_t>(seed));
     while (!stretch.empty()) {
