@@ -475,7 +475,7 @@ class TDelaunayState {
 
   bool Insert(std::int32_t i) {
     const TWorkPoint p = points_[i];
-    // Conflicts are distinct slots.
+    // Conflicts are distinct slots: the list needs no more room than the pool.
     if (conflicts_.size() < slots_.size()) conflicts_.resize(slots_.size());
     if (search_ == TConflictSearch::ScanAllSlots || !WalkAndGrowConflicts(p)) ScanAllConflicts(p);
     ++insertion_;
