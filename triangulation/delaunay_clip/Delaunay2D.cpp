@@ -558,8 +558,10 @@ class TDelaunayState {
   }
   static constexpr std::size_t SmallPoolWords = 16;
   // So few that a comparison sort costs less than finding the range.
-  static constexpr std::size_t FewValues = 64;
-  // A word read costs about what one comparison step of a sort does.
+  static constexpr std::size_t FewValues = 8;
+  // A word read costs about what one comparison step of a sort does, whose
+  // branch is mispredicted half the time (measured in time on glyphs at 20
+  // steps, FreeSans and spirals).
   static constexpr std::size_t WordsReadPerValue = 4;
 
   std::int32_t WalkToConflict(const TWorkPoint& p) const {
