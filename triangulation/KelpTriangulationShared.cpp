@@ -19,13 +19,14 @@ std::size_t PointCount(const TKelpTriangulationPolygons& InputPolygons) {
 
 void TTriangleEmitter::AddTriangle(const TKelpTriangulationPoint& p0, const TKelpTriangulationPoint& p1,
                                    const TKelpTriangulationPoint& p2) {
-  const auto count = static_cast<std::size_t>(Count_);
-  if (Output_.size() <= count) Output_.resize(2 * (count + 1), TKelpTriangulationTriangle{});
+  // Appended rather than written into a zero-filled doubling, which only
+  // the final length shows; the array stays as passed until the first one.
+  if (Count_ == 0) Output_.clear();
   // Written so that NaN lands in the reversing branch.
   if (MinusTwiceSignedArea(p0, p1, p2) < 0.0)
-    Output_[count] = {p0, p1, p2};
+    Output_.push_back({p0, p1, p2});
   else
-    Output_[count] = {p2, p1, p0};
+    Output_.push_back({p2, p1, p0});
   ++Count_;
 }
 
