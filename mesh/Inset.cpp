@@ -59,10 +59,24 @@ struct TTurn {
   int alignment;  // > 0 on, < 0 back
 };
 
-TTurn TurnAt(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
-  const __int128 ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - b.X, vy = c.Y - b.Y;
-  const __int128 cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
+template <class TInt>
+TTurn TurnIn(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
+  const TInt ux = TInt{b.X} - a.X, uy = TInt{b.Y} - a.Y, vx = TInt{c.X} - b.X, vy = TInt{c.Y} - b.Y;
+  const TInt cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
   return {(cross > 0) - (cross < 0), (dot > 0) - (dot < 0)};
+}
+
+// Points within this of the origin have differences whose products and
+// their sums fit 64 bits, as glyph grids do; beyond it the turn takes 128.
+constexpr ClipperLib::cInt NarrowRange = ClipperLib::cInt{1} << 30;
+
+bool Narrow(const ClipperLib::IntPoint& p) {
+  return -NarrowRange < p.X && p.X < NarrowRange && -NarrowRange < p.Y && p.Y < NarrowRange;
+}
+
+TTurn TurnAt(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
+  if (Narrow(a) && Narrow(b) && Narrow(c)) return TurnIn<std::int64_t>(a, b, c);
+  return TurnIn<__int128>(a, b, c);
 }
 
 bool FoldsBack(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
@@ -116,7 +130,7 @@ class TRawInset {
     }
     for (std::size_t j = 0; j < n; ++j) Corner(AsVector(ring[j]), edges_[(j + n - 1) % n], edges_[j]);
     while (raw_.size() > 1 && raw_.back() == raw_.front()) raw_.pop_back();
-    return raw_;
+    return std::move(raw_);
   }
 
  private:
