@@ -59,24 +59,10 @@ struct TTurn {
   int alignment;  // > 0 on, < 0 back
 };
 
-template <class TInt>
-TTurn TurnIn(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
-  const TInt ux = TInt{b.X} - a.X, uy = TInt{b.Y} - a.Y, vx = TInt{c.X} - b.X, vy = TInt{c.Y} - b.Y;
-  const TInt cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
-  return {(cross > 0) - (cross < 0), (dot > 0) - (dot < 0)};
-}
-
-// Points within this of the origin have differences whose products and
-// their sums fit 64 bits, as glyph grids do; beyond it the turn takes 128.
-constexpr ClipperLib::cInt NarrowRange = ClipperLib::cInt{1} << 30;
-
-bool Narrow(const ClipperLib::IntPoint& p) {
-  return -NarrowRange < p.X && p.X < NarrowRange && -NarrowRange < p.Y && p.Y < NarrowRange;
-}
-
 TTurn TurnAt(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
-  if (Narrow(a) && Narrow(b) && Narrow(c)) return TurnIn<std::int64_t>(a, b, c);
-  return TurnIn<__int128>(a, b, c);
+  const __int128 ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - b.X, vy = c.Y - b.Y;
+  const __int128 cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
+  return {(cross > 0) - (cross < 0), (dot > 0) - (dot < 0)};
 }
 
 bool FoldsBack(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
