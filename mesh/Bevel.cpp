@@ -434,7 +434,7 @@ class TLayeredFace {
     }
     if (std::optional<ClipperLib::Paths> above = RingsInOrder(rings_, clipped)) {
       const std::size_t pointsBefore = face_.points.size();
-      const TRingPoints below = points_;
+      TRingPoints below = std::move(points_);
       ClipperLib::Paths belowRings = std::move(rings_);
       rings_ = std::move(*above);
       AddLayerPoints(k + 1);
@@ -457,7 +457,7 @@ class TLayeredFace {
       face_.points.resize(pointsBefore);
       heights_.resize(pointsBefore);
       rings_ = std::move(belowRings);
-      points_ = below;
+      points_ = std::move(below);
     }
     // The band: the layer below with the layer above's rings turned about,
     // the even-odd region of them all. The largest outer ring above comes
