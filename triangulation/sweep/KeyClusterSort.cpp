@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace kelp::sweep {
@@ -28,6 +29,8 @@ bool Before(const TEdgeKeys& a, const TEdgeKeys& b) {
   if (a.ymax != b.ymax) return a.ymax < b.ymax;
   return a.position < b.position;
 }
+
+constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 struct TValue {
   double value;
@@ -59,13 +62,17 @@ bool NumberClusters(std::vector<TValue>& values, std::vector<TEdgeKeys>& keys, s
   return true;
 }
 
-bool CollectKeys(const TTriangulatorState& state, std::vector<TEdgeKeys>& keys) {
+bool CollectFiniteKeys(const TTriangulatorState& state, std::vector<TEdgeKeys>& keys) {
   std::uint32_t position = 0;
   for (TSweepEdge* e = state.FirstEdge; e; e = e->next) {
     if (!std::isfinite(e->ymin) || !std::isfinite(e->xmin) || !std::isfinite(e->xmax) || !std::isfinite(e->ymax))
       return false;
     keys.push_back({{}, e->ymax, position++, e});
   }
+  return true;
+}
+
+bool NumberEveryCluster(std::vector<TEdgeKeys>& keys) {
   std::vector<TValue> values(keys.size());
   for (std::size_t key = 0; key < 3; ++key) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -74,6 +81,72 @@ bool CollectKeys(const TTriangulatorState& state, std::vector<TEdgeKeys>& keys) 
     }
     if (!NumberClusters(values, keys, key)) return false;
   }
+  return true;
+}
+
+// The cluster of each of the heights (finite, ordered and unique); false
+// when they do not cluster.
+bool NumberHeightClusters(const double* heights, std::size_t count, std::vector<std::uint32_t>& cluster) {
+  cluster.resize(count);
+  std::uint32_t number = 0;
+  for (std::size_t first = 0, end = 0; first < count; first = end, ++number) {
+    for (end = first + 1; end < count && !ClearlyAbove(heights[end], heights[end - 1]); ++end) {
+    }
+    if (!ApproxEqual(heights[first], heights[end - 1])) return false;
+    std::fill(cluster.begin() + static_cast<std::ptrdiff_t>(first), cluster.begin() + static_cast<std::ptrdiff_t>(end),
+              number);
+  }
+  return true;
+}
+
+// CompareEdges reads xmin and xmax only between edges whose ymin are
+// ApproxEqual, so it is a strict weak order, and the insertion pass's
+// result the stable sort by it, as soon as the ymin values cluster and
+// within each ymin cluster the xmin and the xmax values do. Every edge
+// starts at a scanline height, and where the heights cluster so does every
+// part of them, in the same order: the ymin clusters are the heights'. Each
+// of them is then sorted on its own, a few edges rather than all at once.
+// Puts the keys in that order; false, leaving them as they were, when the
+// heights do not cluster, an edge starts off them, or the x values of a
+// ymin cluster do not cluster.
+bool SortWithinHeightClusters(const std::vector<double>& heights, std::vector<TEdgeKeys>& keys) {
+  // The scanline set orders -inf first and +inf and NaN last.
+  const auto lowest = std::find_if(heights.begin(), heights.end(), [](double h) { return !(h == -Infinity); });
+  const auto end = std::find_if(lowest, heights.end(), [](double h) { return !std::isfinite(h); });
+  std::vector<std::uint32_t> heightCluster;
+  if (!NumberHeightClusters(heights.data() + (lowest - heights.begin()), static_cast<std::size_t>(end - lowest),
+                            heightCluster))
+    return false;
+  for (TEdgeKeys& k : keys) {
+    const auto at = std::lower_bound(lowest, end, k.edge->ymin);
+    if (at == end || !(*at == k.edge->ymin)) return false;
+    k.clusters[0] = heightCluster[static_cast<std::size_t>(at - lowest)];
+  }
+  // By ymin cluster, each in list order.
+  const std::size_t clusters = heightCluster.empty() ? 0 : heightCluster.back() + 1;
+  std::vector<std::size_t> start(clusters + 1, 0);
+  for (const TEdgeKeys& k : keys) ++start[k.clusters[0] + 1];
+  for (std::size_t c = 0; c < clusters; ++c) start[c + 1] += start[c];
+  std::vector<TEdgeKeys> sorted(keys.size());
+  {
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (const TEdgeKeys& k : keys) sorted[next[k.clusters[0]]++] = k;
+  }
+  std::vector<TValue> values;
+  for (std::size_t c = 0; c < clusters; ++c) {
+    const std::size_t first = start[c], end = start[c + 1];
+    if (end - first < 2) continue;
+    for (std::size_t key = 1; key < 3; ++key) {
+      values.clear();
+      for (std::size_t i = first; i < end; ++i)
+        values.push_back({key == 1 ? sorted[i].edge->xmin : sorted[i].edge->xmax, static_cast<std::uint32_t>(i)});
+      if (!NumberClusters(values, sorted, key)) return false;
+    }
+    const auto begin = sorted.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto stop = sorted.begin() + static_cast<std::ptrdiff_t>(end);
+    if (!std::is_sorted(begin, stop, Before)) std::sort(begin, stop, Before);
+  }
+  keys.swap(sorted);
   return true;
 }
 
@@ -100,9 +173,12 @@ bool SortByKeyClusters(TTriangulatorState& state, std::size_t shortest) {
   for (const TSweepEdge* e = state.FirstEdge; e && count < shortest; e = e->next) ++count;
   if (count < shortest) return false;
   std::vector<TEdgeKeys> keys;
-  if (!CollectKeys(state, keys)) return false;
+  if (!CollectFiniteKeys(state, keys)) return false;
   if (keys.empty()) return true;
-  if (!std::is_sorted(keys.begin(), keys.end(), Before)) std::sort(keys.begin(), keys.end(), Before);
+  if (!SortWithinHeightClusters(state.Scanlines.Heights(), keys)) {
+    if (!NumberEveryCluster(keys)) return false;
+    if (!std::is_sorted(keys.begin(), keys.end(), Before)) std::sort(keys.begin(), keys.end(), Before);
+  }
   Relink(state, keys);
   if (state.EdgeOrder) state.EdgeOrder->NumberAll();
   return true;
