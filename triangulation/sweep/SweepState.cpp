@@ -32,21 +32,19 @@ TTriangulatorState::TTriangulatorState(TKelpTriangulationTriangles& output, TFil
 
 TPointStore::TPointStore() : buckets_(InitialBuckets, nullptr) {}
 
-std::size_t TPointStore::BucketOf(double x, double y) const {
-  return Mix(CoordinateKey(x) ^ Mix(CoordinateKey(y))) & (buckets_.size() - 1);
-}
+std::uint64_t TPointStore::HashOf(double x, double y) { return Mix(CoordinateKey(x) ^ Mix(CoordinateKey(y))); }
 
-TStorePoint* TPointStore::Find(double x, double y) const {
+TStorePoint* TPointStore::Find(double x, double y, std::uint64_t hash) const {
   if (buckets_.empty()) return nullptr;
-  for (TStorePoint* p = buckets_[BucketOf(x, y)]; p; p = p->bucketNext)
-    if (ExactEqual(p->x, x) && ExactEqual(p->y, y)) return p;
+  for (TStorePoint* p = buckets_[BucketOf(hash)]; p; p = p->bucketNext)
+    if (p->hash == hash && ExactEqual(p->x, x) && ExactEqual(p->y, y)) return p;
   return nullptr;
 }
 
 void TPointStore::Add(TStorePoint* p) {
   if (buckets_.empty()) buckets_.assign(InitialBuckets, nullptr);
   if (++count_ > 2 * buckets_.size()) Grow();
-  TStorePoint*& head = buckets_[BucketOf(p->x, p->y)];
+  TStorePoint*& head = buckets_[BucketOf(p->hash)];
   p->bucketNext = head;
   head = p;
 }
@@ -57,7 +55,7 @@ void TPointStore::Grow() {
   for (TStorePoint* chain : old) {
     while (chain) {
       TStorePoint* next = chain->bucketNext;
-      TStorePoint*& head = buckets_[BucketOf(chain->x, chain->y)];
+      TStorePoint*& head = buckets_[BucketOf(chain->hash)];
       chain->bucketNext = head;
       head = chain;
       chain = next;
@@ -71,10 +69,12 @@ void TPointStore::Release() {
 }
 
 TStorePoint* GetPoint(TTriangulatorState& state, double x, double y) {
-  if (TStorePoint* found = state.Points.Find(x, y)) return found;
+  const std::uint64_t hash = TPointStore::HashOf(x, y);
+  if (TStorePoint* found = state.Points.Find(x, y, hash)) return found;
   TStorePoint* p = state.Arena.ArenaAlloc<TStorePoint>();
   p->x = x;
   p->y = y;
+  p->hash = hash;
   state.Points.Add(p);
   return p;
 }

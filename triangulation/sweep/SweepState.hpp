@@ -46,6 +46,7 @@ struct TStorePoint {
   TStorePoint* bucketNext;
   double x;
   double y;
+  std::uint64_t hash;  // of x and y, kept for the point store's growth
 };
 
 struct TSweepEdge {
@@ -165,12 +166,14 @@ using TScanline = std::vector<double>::const_iterator;
 class TPointStore {
  public:
   TPointStore();
-  TStorePoint* Find(double x, double y) const;
+  static std::uint64_t HashOf(double x, double y);
+  TStorePoint* Find(double x, double y, std::uint64_t hash) const;
+  // A point whose hash is set.
   void Add(TStorePoint* p);
   void Release();
 
  private:
-  std::size_t BucketOf(double x, double y) const;
+  std::size_t BucketOf(std::uint64_t hash) const { return hash & (buckets_.size() - 1); }
   void Grow();
 
   std::vector<TStorePoint*> buckets_;
