@@ -99,6 +99,67 @@ bool NumberHeightClusters(const double* heights, std::size_t count, std::vector<
   return true;
 }
 
+// Runs of values each not ClearlyAbove the one before (in increasing
+// order), as NumberClusters finds them: calls run(first, end) for each;
+// false when the ends of one are not ApproxEqual or run says false.
+template <class TValueOf, class TRun>
+bool ForEachCluster(TEdgeKeys* first, TEdgeKeys* end, TValueOf&& valueOf, TRun&& run) {
+  for (TEdgeKeys* r = first; r != end;) {
+    TEdgeKeys* e = r + 1;
+    while (e != end && !ClearlyAbove(valueOf(*e), valueOf(*(e - 1)))) ++e;
+    if (!ApproxEqual(valueOf(*r), valueOf(*(e - 1))) || !run(r, e)) return false;
+    r = e;
+  }
+  return true;
+}
+
+double XminOf(const TEdgeKeys& k) { return k.edge->xmin; }
+double XmaxOf(const TEdgeKeys& k) { return k.edge->xmax; }
+
+bool ByXmaxThenYmax(const TEdgeKeys& a, const TEdgeKeys& b) {
+  if (!(XmaxOf(a) == XmaxOf(b))) return XmaxOf(a) < XmaxOf(b);
+  if (a.ymax != b.ymax) return a.ymax < b.ymax;
+  return a.position < b.position;
+}
+
+// One cluster of xmin, in the order of (xmax, ymax, list position): put in
+// the order of the xmax clusters instead where one holds two values.
+bool SortOneXminCluster(TEdgeKeys* first, TEdgeKeys* end) {
+  std::uint32_t number = 0;
+  bool spread = false;
+  if (!ForEachCluster(first, end, XmaxOf, [&](TEdgeKeys* r, TEdgeKeys* e) {
+        spread = spread || !(XmaxOf(*r) == XmaxOf(*(e - 1)));
+        for (; r != e; ++r) r->clusters[2] = number;
+        ++number;
+        return true;
+      }))
+    return false;
+  if (spread) std::sort(first, end, Before);
+  return true;
+}
+
+// The edges of one ymin cluster in the order of (xmin cluster, xmax
+// cluster, ymax, list position): sorted by the values themselves, which is
+// that order where each cluster holds one value, and mended where one holds
+// more. False when the x values do not cluster.
+bool SortOneHeightCluster(TEdgeKeys* first, TEdgeKeys* end) {
+  std::sort(first, end, [](const TEdgeKeys& a, const TEdgeKeys& b) {
+    if (!(XminOf(a) == XminOf(b))) return XminOf(a) < XminOf(b);
+    return ByXmaxThenYmax(a, b);
+  });
+  std::uint32_t number = 0;
+  return ForEachCluster(first, end, XminOf, [&](TEdgeKeys* r, TEdgeKeys* e) {
+    for (TEdgeKeys* k = r; k != e; ++k) k->clusters[1] = number;
+    ++number;
+    if (e - r < 2) {
+      r->clusters[2] = 0;
+      return true;
+    }
+    if (!(XminOf(*r) == XminOf(*(e - 1)))) std::sort(r, e, ByXmaxThenYmax);
+    return SortOneXminCluster(r, e);
+  });
+}
+
 // CompareEdges reads xmin and xmax only between edges whose ymin are
 // ApproxEqual, so it is a strict weak order, and the insertion pass's
 // result the stable sort by it, as soon as the ymin values cluster and
@@ -117,10 +178,22 @@ bool SortWithinHeightClusters(const std::vector<double>& heights, std::vector<TE
   if (!NumberHeightClusters(heights.data() + (lowest - heights.begin()), static_cast<std::size_t>(end - lowest),
                             heightCluster))
     return false;
+  // Pieces of one edge follow each other up the list, one height apart, so
+  // the height found last and the next one are looked at first.
+  std::size_t last = 0;
+  const std::size_t count = static_cast<std::size_t>(end - lowest);
   for (TEdgeKeys& k : keys) {
-    const auto at = std::lower_bound(lowest, end, k.edge->ymin);
-    if (at == end || !(*at == k.edge->ymin)) return false;
-    k.clusters[0] = heightCluster[static_cast<std::size_t>(at - lowest)];
+    const double y = k.edge->ymin;
+    if (!(last < count && lowest[last] == y)) {
+      if (last + 1 < count && lowest[last + 1] == y) {
+        ++last;
+      } else {
+        const auto at = std::lower_bound(lowest, end, y);
+        if (at == end || !(*at == y)) return false;
+        last = static_cast<std::size_t>(at - lowest);
+      }
+    }
+    k.clusters[0] = heightCluster[last];
   }
   // By ymin cluster, each in list order.
   const std::size_t clusters = heightCluster.empty() ? 0 : heightCluster.back() + 1;
@@ -132,20 +205,9 @@ bool SortWithinHeightClusters(const std::vector<double>& heights, std::vector<TE
     std::vector<std::size_t> next(start.begin(), start.end() - 1);
     for (const TEdgeKeys& k : keys) sorted[next[k.clusters[0]]++] = k;
   }
-  std::vector<TValue> values;
-  for (std::size_t c = 0; c < clusters; ++c) {
-    const std::size_t first = start[c], end = start[c + 1];
-    if (end - first < 2) continue;
-    for (std::size_t key = 1; key < 3; ++key) {
-      values.clear();
-      for (std::size_t i = first; i < end; ++i)
-        values.push_back({key == 1 ? sorted[i].edge->xmin : sorted[i].edge->xmax, static_cast<std::uint32_t>(i)});
-      if (!NumberClusters(values, sorted, key)) return false;
-    }
-    const auto begin = sorted.begin() + static_cast<std::ptrdiff_t>(first);
-    const auto stop = sorted.begin() + static_cast<std::ptrdiff_t>(end);
-    if (!std::is_sorted(begin, stop, Before)) std::sort(begin, stop, Before);
-  }
+  for (std::size_t c = 0; c < clusters; ++c)
+    if (start[c + 1] - start[c] > 1 && !SortOneHeightCluster(sorted.data() + start[c], sorted.data() + start[c + 1]))
+      return false;
   keys.swap(sorted);
   return true;
 }
