@@ -150,6 +150,64 @@ TEdgeMeeting MeetEdges(TTriangulatorState& state, TRingPolygon& A, TRingPolygon&
   return TEdgeMeeting::None;
 }
 
+// Which edges of A certainly meet no edge of B (MeetEdges finds nothing and
+// marks nothing), so that phase one passes over the many edges of a large
+// polygon that lie away from a small other one. For two edges at least
+// MeetParallelSine off parallel the parameters MeetEdges computes put the
+// meeting point within about 1e-8 × S of both edges (S the largest
+// coordinate): beyond MeetReach × S from B's box an edge cannot meet any of
+// B's, and Near ends lie far closer. Whatever corners of B phase one has
+// marked, B's edges join two of its first corners, so an edge of A is
+// passed over only when it is that far off parallel to every such chord, or
+// flat (upright) like a flat (upright) chord, the determinant then being
+// exactly 0. Coordinates that are not finite or so large that the products
+// could overflow, and other rings than small ones, turn it off.
+class TMeetPrune {
+ public:
+  TMeetPrune(const TRingPolygon& A, const TRingPolygon& B) {
+    if (B.count > MeetPruneCorners) return;
+    double largest = 0;
+    bool finite = true;
+    for (const TRingPolygon* ring : {&A, &B})
+      for (const TRingVertex& v : VerticesOf(*ring)) {
+        finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
+        largest = Max(largest, Max(std::fabs(v.x), std::fabs(v.y)));
+      }
+    if (!finite || !(largest < MeetPruneLargest)) return;
+    const double reach = MeetReachAbsolute + MeetReachRelative * largest;
+    box_ = Grown(BoxOf(B), reach);
+    for (const TRingVertex* v = B.first; v->next != B.first; v = v->next)
+      for (const TRingVertex* w = v->next; w != B.first; w = w->next) {
+        const double cx = w->x - v->x, cy = w->y - v->y, length = std::hypot(cx, cy);
+        chords_.push_back({length > 0 ? -cy / length : 0, length > 0 ? cx / length : 0, cx == 0, cy == 0});
+      }
+    on_ = true;
+  }
+
+  bool Apart(const TRingVertex& e, const TRingVertex& e2) const {
+    if (!on_ || !EdgeApartFromBox(e, e2, box_)) return false;
+    const double ax = e2.x - e.x, ay = e2.y - e.y;
+    // |a·n| above MeetParallelSine × (|ax| + |ay|) puts the sine above it.
+    const double least = MeetParallelSine * (std::fabs(ax) + std::fabs(ay));
+    for (const TChord& c : chords_)
+      if (!(std::fabs(ax * c.nx + ay * c.ny) > least) && !(c.upright && ax == 0) && !(c.flat && ay == 0)) return false;
+    return true;
+  }
+
+ private:
+  struct TChord {
+    double nx, ny;  // unit normal
+    bool upright, flat;
+  };
+  static TRingBox Grown(const TRingBox& b, double reach) {
+    return {b.minx - reach, b.miny - reach, b.maxx + reach, b.maxy + reach};
+  }
+
+  bool on_ = false;
+  TRingBox box_{};
+  std::vector<TChord> chords_;
+};
+
 // Phase one over all edge pairs; false when a T-junction abandons the union.
 // Shared corners are marked as intersection vertices as they are found, so
 // B's edges can change from one edge of A to the next: an end is looked up
@@ -163,10 +221,11 @@ bool FindIntersections(TTriangulatorState& state, TRingPolygon& A, TRingPolygon&
     f = f->next;
   } while (f != B.first);
   const TCornerReach nearB(B);
+  const TMeetPrune prune(A, B);
   TRingVertex* e = A.first;
   do {
-    if (!e->intersection) {
-      TRingVertex* e2 = NextOriginal(e, A.count);
+    TRingVertex* e2 = e->intersection ? nullptr : NextOriginal(e, A.count);
+    if (e2 && !prune.Apart(*e, *e2)) {
       const bool mayShareEnds = nearB.MayBeNear(*e) && nearB.MayBeNear(*e2);
       for (auto& [f1, f2] : edgesOfB) {
         if (f1->intersection) continue;

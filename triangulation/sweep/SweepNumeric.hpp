@@ -24,6 +24,15 @@
 //   1e-5 + 1e-9 × size  RingBoxReach: no edge of a ring within this of the
 //          other ring's box means no corner can touch it (generous for
 //          rounding, so the test only skips work).
+//   1e-9 + 1e-7 × S, 2e-6, 1e50, 6  MeetReach, MeetParallelSine,
+//          MeetPruneLargest and MeetPruneCorners: two outline edges at least
+//          2e-6 (in sine) off parallel whose boxes lie further apart than
+//          MeetReach (S the largest coordinate of the two outlines, below
+//          1e50) cannot meet in the union's first phase: the rounding of
+//          its determinant is below 1e-9 of it there, which puts the
+//          meeting point it computes within about 1e-8 × S of the true one.
+//          The other outline (a trapezoid) has at most 6 corners for the
+//          test to pay.
 // Work budgets (results do not depend on the walks; the bounds only stop
 // hostile input, where rounded crossing points keep making new crossings):
 //   2n + 16 passes and n² + 16 splits for n edges (with exact arithmetic an
@@ -52,6 +61,11 @@ inline constexpr double TrapezoidBoxGrowth = 1;
 inline constexpr double TouchReach = 1e-6;
 inline constexpr double RingBoxReachAbsolute = 1e-5;
 inline constexpr double RingBoxReachRelative = 1e-9;
+inline constexpr double MeetReachAbsolute = 1e-9;
+inline constexpr double MeetReachRelative = 1e-7;
+inline constexpr double MeetParallelSine = 2e-6;
+inline constexpr double MeetPruneLargest = 1e50;
+inline constexpr std::int32_t MeetPruneCorners = 6;
 
 constexpr std::size_t PassLimit(std::size_t edges) { return 2 * edges + 16; }
 constexpr std::size_t SplitLimit(std::size_t edges) { return edges * edges + 16; }
