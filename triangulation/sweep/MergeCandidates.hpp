@@ -78,11 +78,18 @@ class TMergeCandidates {
   }
 
  private:
+  // Points are told apart by their numbers (TStorePoint::id).
   void FileEveryRecord() {
+    std::uint32_t largest = 0;
     for (const TRecord* r : records_)
-      for (const TStorePoint* p : cornersOf_(*r)) points_.push_back(p);
-    std::sort(points_.begin(), points_.end());
-    points_.erase(std::unique(points_.begin(), points_.end()), points_.end());
+      for (const TStorePoint* p : cornersOf_(*r)) largest = std::max(largest, p->id);
+    positionOfId_.assign(records_.empty() ? 0 : std::size_t{largest} + 1, NoFiling);
+    for (const TRecord* r : records_)
+      for (const TStorePoint* p : cornersOf_(*r))
+        if (positionOfId_[p->id] == NoFiling) {
+          positionOfId_[p->id] = static_cast<std::uint32_t>(points_.size());
+          points_.push_back(p);
+        }
     firstFiling_.assign(points_.size(), NoFiling);
     filingCount_.assign(points_.size(), 0);
     for (std::size_t i = 0; i < records_.size(); ++i)
@@ -98,9 +105,7 @@ class TMergeCandidates {
     ++filingCount_[id];
   }
 
-  std::uint32_t PointId(const TStorePoint* p) const {
-    return static_cast<std::uint32_t>(std::lower_bound(points_.begin(), points_.end(), p) - points_.begin());
-  }
+  std::uint32_t PointId(const TStorePoint* p) const { return positionOfId_[p->id]; }
 
   std::size_t Filings(std::uint32_t id) const {
     std::size_t n = filingCount_[id];
@@ -140,7 +145,8 @@ class TMergeCandidates {
   TCornersOf cornersOf_;
   std::vector<TRecord*> records_;
   std::vector<std::uint32_t> recordAtLeaf_;
-  std::vector<const TStorePoint*> points_;  // by address
+  std::vector<const TStorePoint*> points_;   // the corners, each once
+  std::vector<std::uint32_t> positionOfId_;  // in points_, by TStorePoint::id
   std::vector<TFiling> filings_;
   std::vector<std::uint32_t> firstFiling_;  // per point
   std::vector<std::uint32_t> filingCount_;  // per point

@@ -76,29 +76,40 @@ typename TRecords::TRecord* FirstTakenByPlainQuery(TTriangulatorState& state, ty
   return taken;
 }
 
-// The same answer from the records sharing two of A's corners, tried in the
-// order the box query would meet them; the others it would meet could not
-// merge with A anyway.
+// The same answer from the records sharing two of A's corners, as the box
+// query would meet them; the others it would meet could not merge with A
+// anyway. Only when A could take more than one does their order in the
+// query matter. With finite corners every box of the tree holds the boxes of
+// its leaves, so the query reaches exactly the leaves whose boxes overlap
+// A's bounds.
 template <class TRecords>
 typename TRecords::TRecord* FirstTakenAmongCandidates(TTriangulatorState& state, TCandidatesFor<TRecords>& candidates,
-                                                      std::size_t a, std::vector<TCandidate>& met) {
+                                                      std::size_t a, bool cornersFinite, std::vector<TCandidate>& met) {
   using TRecord = typename TRecords::TRecord;
   TRecord& A = *candidates.Record(a);
   const TBoxTree& tree = TRecords::Tree(state);
   const TBox query{A.minx, A.miny, A.maxx, A.maxy};
   std::size_t count = 0;
   for (std::size_t b : candidates.SharingTwoCorners(a)) {
+    const TRecord& B = *candidates.Record(b);
+    if (cornersFinite && !Overlaps(tree.nodes[B.proxy].box, query)) continue;
+    TRecord trial = A;
+    if (!TRecords::TryMerge(trial, B)) continue;
     if (count == met.size()) met.emplace_back();
-    if (!TreeRoute(tree, candidates.Record(b)->proxy, query, met[count].route)) continue;
     met[count++].index = b;
   }
-  std::sort(met.begin(), met.begin() + static_cast<std::ptrdiff_t>(count),
-            [](const TCandidate& x, const TCandidate& y) { return x.route < y.route; });
-  for (std::size_t k = 0; k < count; ++k) {
-    TRecord* B = candidates.Record(met[k].index);
-    if (TRecords::TryMerge(A, *B)) return B;
+  if (count > 1 || !cornersFinite) {
+    std::size_t reached = 0;
+    for (std::size_t k = 0; k < count; ++k)
+      if (TreeRoute(tree, candidates.Record(met[k].index)->proxy, query, met[k].route)) std::swap(met[reached++], met[k]);
+    count = reached;
+    std::sort(met.begin(), met.begin() + static_cast<std::ptrdiff_t>(count),
+              [](const TCandidate& x, const TCandidate& y) { return x.route < y.route; });
   }
-  return nullptr;
+  if (count == 0) return nullptr;
+  TRecord* B = candidates.Record(met[0].index);
+  TRecords::TryMerge(A, *B);
+  return B;
 }
 
 // Absorbs into A every record it can take, the one the box tree offers first
@@ -106,7 +117,8 @@ typename TRecords::TRecord* FirstTakenAmongCandidates(TTriangulatorState& state,
 // candidate index is made when a neighbourhood first turns out crowded.
 template <class TRecords>
 void AbsorbNeighbours(TTriangulatorState& state, typename TRecords::TRecord& A, std::size_t plainQueryLimit,
-                      std::optional<TCandidatesFor<TRecords>>& candidates, std::vector<TCandidate>& met) {
+                      bool cornersFinite, std::optional<TCandidatesFor<TRecords>>& candidates,
+                      std::vector<TCandidate>& met) {
   using TRecord = typename TRecords::TRecord;
   TBoxTree& tree = TRecords::Tree(state);
   for (;;) {
@@ -115,7 +127,7 @@ void AbsorbNeighbours(TTriangulatorState& state, typename TRecords::TRecord& A, 
     TRecord* absorbed = FirstTakenByPlainQuery<TRecords>(state, A, candidates ? 0 : plainQueryLimit, crowded);
     if (crowded) {
       if (!candidates) candidates.emplace(TRecords::First(state), &TRecords::CornersOf);
-      absorbed = FirstTakenAmongCandidates<TRecords>(state, *candidates, candidates->IndexOf(A), met);
+      absorbed = FirstTakenAmongCandidates<TRecords>(state, *candidates, candidates->IndexOf(A), cornersFinite, met);
     }
     if (!absorbed) return;
     if (candidates) {
@@ -131,12 +143,28 @@ void AbsorbNeighbours(TTriangulatorState& state, typename TRecords::TRecord& A, 
   }
 }
 
+// Corners only ever move to corners of other records, so whether all are
+// finite is settled at the start.
+template <class TRecords>
+bool AllCornersFinite(TTriangulatorState& state, std::size_t& count) {
+  bool finite = true;
+  count = 0;
+  for (const auto* r = TRecords::First(state); r; r = r->next, ++count)
+    for (const TStorePoint* p : TRecords::CornersOf(*r)) finite = finite && std::isfinite(p->x) && std::isfinite(p->y);
+  return finite;
+}
+
+// Long lists get the corner index at once: past some thousand records the
+// box query meets dozens of leaves for each answer, the index a few.
 template <class TRecords>
 void MergeRecords(TTriangulatorState& state, std::size_t plainQueryLimit) {
+  std::size_t count = 0;
+  const bool cornersFinite = AllCornersFinite<TRecords>(state, count);
   std::optional<TCandidatesFor<TRecords>> candidates;
+  if (count >= CandidateIndexFrom) candidates.emplace(TRecords::First(state), &TRecords::CornersOf);
   std::vector<TCandidate> met;
   for (auto* A = TRecords::First(state); A; A = A->next)
-    AbsorbNeighbours<TRecords>(state, *A, plainQueryLimit, candidates, met);
+    AbsorbNeighbours<TRecords>(state, *A, plainQueryLimit, cornersFinite, candidates, met);
 }
 
 struct TTriangleContact {

@@ -75,6 +75,7 @@ TStorePoint* GetPoint(TTriangulatorState& state, double x, double y) {
   p->x = x;
   p->y = y;
   p->hash = hash;
+  p->id = static_cast<std::uint32_t>(state.Points.Count());
   state.Points.Add(p);
   return p;
 }

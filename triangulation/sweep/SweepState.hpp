@@ -47,6 +47,7 @@ struct TStorePoint {
   double x;
   double y;
   std::uint64_t hash;  // of x and y, kept for the point store's growth
+  std::uint32_t id;    // points of a call are numbered from 0 as they are made
 };
 
 struct TSweepEdge {
@@ -170,6 +171,7 @@ class TPointStore {
   TStorePoint* Find(double x, double y, std::uint64_t hash) const;
   // A point whose hash is set.
   void Add(TStorePoint* p);
+  std::size_t Count() const { return count_; }
   void Release();
 
  private:
