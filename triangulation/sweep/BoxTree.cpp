@@ -111,10 +111,6 @@ TBox Union(const TBox& a, const TBox& b) {
 
 double Area(const TBox& b) { return (b.maxx - b.minx) * (b.maxy - b.miny); }
 
-bool Overlaps(const TBox& a, const TBox& b) {
-  return a.maxx >= b.minx && a.minx <= b.maxx && a.maxy >= b.miny && a.miny <= b.maxy;
-}
-
 bool TreeRoute(const TBoxTree& tree, std::int32_t leaf, const TBox& query, std::string& route) {
   route.clear();
   for (std::int32_t i = leaf; i != -1; i = tree.nodes[i].parent) {

@@ -22,8 +22,11 @@ struct TBox {
 
 TBox Union(const TBox& a, const TBox& b);
 double Area(const TBox& b);
-// Touching boxes overlap; a NaN anywhere makes them not overlap.
-bool Overlaps(const TBox& a, const TBox& b);
+// Touching boxes overlap; a NaN anywhere makes them not overlap. Inline, as
+// every node a query visits asks it.
+inline bool Overlaps(const TBox& a, const TBox& b) {
+  return a.maxx >= b.minx && a.minx <= b.maxx && a.maxy >= b.miny && a.miny <= b.maxy;
+}
 
 struct TBoxTreeNode {
   TBox box;
