@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace kelp::sweep {
 namespace {
 
 bool Near(const TRingVertex& a, const TRingVertex& b) { return ApproxSamePlace(a, b, Tolerance); }
+
+constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 // The first vertex after v that is not an intersection vertex (v itself
 // when there is no other).
@@ -259,9 +262,12 @@ TRingVertex* FirstUnvisited(TRingPolygon& ring) {
 
 // Phase three: one outline from the start vertex, switching rings at every
 // intersection vertex.
-TRingPolygon* TraceOutline(TTriangulatorState& state, TRingVertex* v, std::int32_t longestWalk) {
+// The vertex each outline vertex is copied from goes to sources, when given.
+TRingPolygon* TraceOutline(TTriangulatorState& state, TRingVertex* v, std::int32_t longestWalk,
+                           std::vector<TRingVertex*>* sources) {
   TRingPolygon* polygon = NewRingPolygon(state);
   AppendVertex(*polygon, NewRingVertex(state, v->x, v->y));
+  if (sources) sources->push_back(v);
   while (v && !v->visited) {
     v->visited = true;
     if (v->neighbour && !v->neighbour->visited) v->neighbour->visited = true;
@@ -269,6 +275,7 @@ TRingPolygon* TraceOutline(TTriangulatorState& state, TRingVertex* v, std::int32
     for (std::int32_t k = 0; k < longestWalk; ++k) {
       step = v->entry ? step->next : step->prev;
       AppendVertex(*polygon, NewRingVertex(state, step->x, step->y));
+      if (sources) sources->push_back(step);
       if (step->intersection) break;
     }
     v = step->neighbour;
@@ -401,15 +408,85 @@ TRingPolygon* CopyRing(TTriangulatorState& state, const TRingPolygon& polygon) {
   return copy;
 }
 
-// Drops the vertices that repeat their successor (never the first).
+// Drops the vertices that repeat their successor (never the first); the
+// vertex before one dropped gets a new edge.
 void RemoveDuplicateVertices(TTriangulatorState& state, TRingPolygon& polygon) {
   TRingVertex* first = polygon.first;
   if (!first) return;
   for (TRingVertex* q = first->next; q != first;) {
     TRingVertex* s = q->next;
-    if (q != s && Near(*s, *q)) RemoveRingVertex(state, polygon, q);
+    if (q != s && Near(*s, *q)) {
+      q->prev->lineage = 0;
+      RemoveRingVertex(state, polygon, q);
+    }
     q = s;
   }
+}
+
+// Where an edge of a ring comes from (bits of TRingVertex::lineage, for the
+// edge to the next vertex): on the growing polygon's clean copy A, an edge
+// of the polygon (OfPolygon), and the reverse of an edge of the polygon one
+// union earlier (ReverseOfEarlier, kept from the polygon, which got it when
+// it was traced).
+enum TEdgeLineage : std::int32_t { OfPolygon = 1, ReverseOfEarlier = 2 };
+
+// Whether the outline traced from A and B crosses itself; unions: how many
+// the growing polygon has gone through, each outline having passed this
+// test. An outline edge with the ends of an edge of a polygon that passed,
+// in its order, can only cross an edge that is not one, so only the pairs
+// with one of those are tried, as CrossesItself tries them. The union walks
+// A forwards, giving edges of the polygon, or backwards, giving reversed
+// ones, which are edges of the polygon before where that edge was reversed
+// already; the more common kind is taken as known. A lineage is used up as
+// it is found, so no edge counts twice. Gives the outline's edges their
+// ReverseOfEarlier marks for the next union. Outlines with many other
+// edges, or with corners that are not finite, get the full test.
+bool CrossesItselfSince(TRingPolygon& fused, const std::vector<TRingVertex*>& sources, std::int32_t unions) {
+  const auto count = static_cast<std::size_t>(fused.count);
+  if (sources.size() != count) return CrossesItself(fused);
+  enum TKind : std::uint8_t { Fresh, OfPolygonKind, OfEarlierKind };
+  std::vector<TKind> kinds(count, Fresh);
+  std::size_t ofPolygon = 0, ofEarlier = 0;
+  TRingVertex* f = fused.first;
+  for (std::size_t k = 0; k < count; ++k, f = f->next) {
+    TRingVertex* from = sources[k];
+    TRingVertex* to = sources[(k + 1) % count];
+    if (from->next == to && (from->lineage & OfPolygon) && to->alpha == 0) {
+      from->lineage = 0;
+      kinds[k] = OfPolygonKind;
+      ++ofPolygon;
+    } else if (to->next == from && (to->lineage & OfPolygon) && from->alpha == 0) {
+      f->lineage = ReverseOfEarlier;
+      if (to->lineage & ReverseOfEarlier) {
+        kinds[k] = OfEarlierKind;
+        ++ofEarlier;
+      }
+      to->lineage = 0;
+    }
+  }
+  if (unions < 1) ofPolygon = 0;
+  if (unions < 2) ofEarlier = 0;
+  const TKind known = ofEarlier > ofPolygon ? OfEarlierKind : ofPolygon > 0 ? OfPolygonKind : Fresh;
+  if (count - std::max(ofPolygon, ofEarlier) > FreshEdgeLimit || !AllFinite(VerticesOf(fused)))
+    return CrossesItself(fused);
+  std::vector<TEdgeSpan> fresh;
+  TRingBox reach{Infinity, Infinity, -Infinity, -Infinity};
+  f = fused.first;
+  for (std::size_t k = 0; k < count; ++k, f = f->next) {
+    if (known != Fresh && kinds[k] == known) continue;
+    const TRingVertex& g = *f->next;
+    fresh.push_back({f, &g, Min(f->x, g.x), Max(f->x, g.x), Min(f->y, g.y), Max(f->y, g.y)});
+    reach = {Min(reach.minx, fresh.back().minx), Min(reach.miny, fresh.back().miny), Max(reach.maxx, fresh.back().maxx),
+             Max(reach.maxy, fresh.back().maxy)};
+  }
+  const TRingVertex* q = fused.first;
+  for (std::size_t k = 0; k < count; ++k, q = q->next) {
+    const TRingVertex& q2 = *q->next;
+    if (EdgeApartFromBox(*q, q2, reach)) continue;
+    for (const TEdgeSpan& e : fresh)
+      if (e.from != q && (EdgesCross(*e.from, *e.to, *q, q2) || EdgesCross(*q, q2, *e.from, *e.to))) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -519,7 +596,12 @@ bool PointInRing(double px, double py, const TRingPolygon& ring) {
   return inside;
 }
 
-TRingPolygonList* UnionRings(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B) {
+namespace {
+
+// The union; the vertices the first outline is traced from go to sources,
+// when given.
+TRingPolygonList* TracedUnion(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B,
+                              std::vector<TRingVertex*>* sources) {
   if (!A.first || !B.first) return nullptr;
   if (!FindIntersections(state, A, B)) return nullptr;
   MarkEntries(A, B);
@@ -527,11 +609,17 @@ TRingPolygonList* UnionRings(TTriangulatorState& state, TRingPolygon& A, TRingPo
   const std::int32_t longestWalk = A.count + B.count;
   TRingPolygonList* list = nullptr;
   while (TRingVertex* start = FirstUnvisited(A)) {
-    TRingPolygon* outline = TraceOutline(state, start, longestWalk);
+    TRingPolygon* outline = TraceOutline(state, start, longestWalk, list ? nullptr : sources);
     if (!list) list = NewRingPolygonList(state);
     AppendPolygon(*list, outline);
   }
   return list;
+}
+
+}  // namespace
+
+TRingPolygonList* UnionRings(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B) {
+  return TracedUnion(state, A, B, nullptr);
 }
 
 namespace {
@@ -556,9 +644,17 @@ class TGrowingPolygon {
   // What the trapezoids it took add up to.
   double PartsTwiceArea() const { return partsTwiceArea_; }
 
+  // How many unions the polygon came out of, one after another.
+  std::int32_t Unions() const { return unions_; }
+
   const TRingPolygon& Clean() {
     if (!clean_) {
       clean_ = CopyRing(state_, *ring_);
+      const TRingVertex* v = ring_->first;
+      for (TRingVertex& copy : VerticesOf(*clean_)) {
+        copy.lineage = OfPolygon | (v->lineage & ReverseOfEarlier);
+        v = v->next;
+      }
       RemoveDuplicateVertices(state_, *clean_);
       cleanHasArea_ = !HasNoArea(*clean_);
     }
@@ -580,6 +676,7 @@ class TGrowingPolygon {
     FreeRingPolygon(state_, ring_);
     ring_ = fused;
     partsTwiceArea_ += absorbedTwiceArea;
+    ++unions_;
     ForgetClean();
   }
 
@@ -594,16 +691,21 @@ class TGrowingPolygon {
   TRingPolygon* clean_ = nullptr;
   bool cleanHasArea_ = false;
   double partsTwiceArea_;
+  std::int32_t unions_ = 0;
 };
 
 // The union of A and B, when it is one simple polygon that keeps both areas;
-// A and B come out marked up by the union.
-TRingPolygon* SimpleUnion(TTriangulatorState& state, TRingPolygon& A, double grownTwiceArea, TRingPolygon& B) {
+// A and B come out marked up by the union. A is the clean copy of a growing
+// polygon that came out of `unions` unions.
+TRingPolygon* SimpleUnion(TTriangulatorState& state, TRingPolygon& A, double grownTwiceArea, std::int32_t unions,
+                          TRingPolygon& B) {
   TRingPolygon* fused = nullptr;
-  if (TRingPolygonList* L = UnionRings(state, A, B)) {
+  std::vector<TRingVertex*> sources;
+  if (TRingPolygonList* L = TracedUnion(state, A, B, &sources)) {
+    const auto crossesItself = [&](TRingPolygon& outline) { return CrossesItselfSince(outline, sources, unions); };
     // The linear tests first, the sorting ones only for a likely union.
-    if (L->count == 1 && KeepsBothAreas(*L->first, grownTwiceArea, B) && !DoublesBack(*L->first) && !CrossesItself(*L->first) &&
-        !TouchesItself(*L->first)) {
+    if (L->count == 1 && KeepsBothAreas(*L->first, grownTwiceArea, B) && !DoublesBack(*L->first) &&
+        !crossesItself(*L->first) && !TouchesItself(*L->first)) {
       fused = L->first;
       L->first = L->last = nullptr;
       L->count = 0;
@@ -627,7 +729,7 @@ TFuseOutcome FuseWith(TTriangulatorState& state, TGrowingPolygon& growing, TRing
     outcome = TFuseOutcome::Apart;
   } else if (growing.CleanHasArea() && Touches(growing.Clean(), *B) && !CrossesProperly(growing.Clean(), *B)) {
     TRingPolygon* A = growing.TakeClean();
-    if (TRingPolygon* fused = SimpleUnion(state, *A, growing.PartsTwiceArea(), *B)) {
+    if (TRingPolygon* fused = SimpleUnion(state, *A, growing.PartsTwiceArea(), growing.Unions(), *B)) {
       growing.Replace(fused, std::fabs(RingTwiceArea(*B)));
       outcome = TFuseOutcome::Fused;
     }

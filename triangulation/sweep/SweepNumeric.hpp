@@ -40,7 +40,10 @@
 //   64n + 1024 steps in all, then 32 steps per edge before a position tree
 //   takes over; 32 refusals of the plain box query before the merge walk
 //   looks among the records sharing two corners, and at once from 4 096
-//   records on; 1 000 000 + 2 000 per
+//   records on; at most 16 edges of a fused outline that are not known
+//   tried against all its edges (their pairs cost that many passes), past
+//   that the sorting test;
+//   1 000 000 + 2 000 per
 //   input point vertices of growing polygon walked by the fusing (the glyphs
 //   of the fonts tried spend at most about 840 per point and 3.1 million in
 //   all), the trapezoids left after it stay as they are.
@@ -74,6 +77,7 @@ constexpr std::size_t PlainSteps(std::size_t edges) { return 64 * edges + 1024; 
 inline constexpr std::size_t WalkSteps = 32;
 inline constexpr std::size_t PlainQueryLimit = 32;
 inline constexpr std::size_t CandidateIndexFrom = 4096;
+inline constexpr std::size_t FreshEdgeLimit = 16;
 constexpr std::size_t FuseBudget(std::size_t inputPoints) { return 1'000'000 + 2'000 * inputPoints; }
 
 inline double Min(double a, double b) { return a < b ? a : b; }

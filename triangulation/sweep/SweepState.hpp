@@ -97,6 +97,8 @@ struct TRingVertex {
   std::int32_t entry;
   std::int32_t intersection;
   std::int32_t visited;
+  // Fusing: where the edge to the next vertex comes from (TEdgeLineage).
+  std::int32_t lineage;
 };
 
 struct TRingPolygon {
