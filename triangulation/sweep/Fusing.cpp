@@ -408,6 +408,14 @@ TRingPolygon* CopyRing(TTriangulatorState& state, const TRingPolygon& polygon) {
   return copy;
 }
 
+// Where an edge of a ring comes from (bits of TRingVertex::lineage, for the
+// edge to the next vertex): on the growing polygon's clean copy A, an edge
+// of the polygon (OfPolygon), and the reverse of an edge of the polygon one
+// union earlier (ReverseOfEarlier, kept from the polygon, which got it when
+// it was traced). IsCorner: the vertex is a corner of the polygon, the last
+// of a run of repeats (TouchesItself), kept from the polygon likewise.
+enum TEdgeLineage : std::int32_t { OfPolygon = 1, ReverseOfEarlier = 2, IsCorner = 4 };
+
 // Drops the vertices that repeat their successor (never the first); the
 // vertex before one dropped gets a new edge.
 void RemoveDuplicateVertices(TTriangulatorState& state, TRingPolygon& polygon) {
@@ -416,19 +424,13 @@ void RemoveDuplicateVertices(TTriangulatorState& state, TRingPolygon& polygon) {
   for (TRingVertex* q = first->next; q != first;) {
     TRingVertex* s = q->next;
     if (q != s && Near(*s, *q)) {
-      q->prev->lineage = 0;
+      q->prev->lineage &= ~(OfPolygon | ReverseOfEarlier);
       RemoveRingVertex(state, polygon, q);
     }
     q = s;
   }
 }
 
-// Where an edge of a ring comes from (bits of TRingVertex::lineage, for the
-// edge to the next vertex): on the growing polygon's clean copy A, an edge
-// of the polygon (OfPolygon), and the reverse of an edge of the polygon one
-// union earlier (ReverseOfEarlier, kept from the polygon, which got it when
-// it was traced).
-enum TEdgeLineage : std::int32_t { OfPolygon = 1, ReverseOfEarlier = 2 };
 
 // Whether the outline traced from A and B crosses itself; unions: how many
 // the growing polygon has gone through, each outline having passed this
@@ -452,16 +454,16 @@ bool CrossesItselfSince(TRingPolygon& fused, const std::vector<TRingVertex*>& so
     TRingVertex* from = sources[k];
     TRingVertex* to = sources[(k + 1) % count];
     if (from->next == to && (from->lineage & OfPolygon) && to->alpha == 0) {
-      from->lineage = 0;
+      from->lineage &= ~OfPolygon;
       kinds[k] = OfPolygonKind;
       ++ofPolygon;
     } else if (to->next == from && (to->lineage & OfPolygon) && from->alpha == 0) {
-      f->lineage = ReverseOfEarlier;
+      f->lineage |= ReverseOfEarlier;
       if (to->lineage & ReverseOfEarlier) {
         kinds[k] = OfEarlierKind;
         ++ofEarlier;
       }
-      to->lineage = 0;
+      to->lineage &= ~OfPolygon;
     }
   }
   if (unions < 1) ofPolygon = 0;
@@ -485,6 +487,53 @@ bool CrossesItselfSince(TRingPolygon& fused, const std::vector<TRingVertex*>& so
     if (EdgeApartFromBox(*q, q2, reach)) continue;
     for (const TEdgeSpan& e : fresh)
       if (e.from != q && (EdgesCross(*e.from, *e.to, *q, q2) || EdgesCross(*q, q2, *e.from, *e.to))) return true;
+  }
+  return false;
+}
+
+// Whether two corners of the outline traced from A and B are at one
+// position; unions as for CrossesItselfSince. Corners of the outline traced
+// from corners of the polygon (IsCorner) are two by two apart, as that
+// polygon passed the test, so only the pairs with another corner are tried,
+// as TouchesItself tries them; a mark is used up as it is found, so no
+// corner counts twice. Gives the outline's corners their marks for the
+// next union. Outlines with many other corners, or with corners that are
+// not finite, get the full test.
+bool TouchesItselfSince(TRingPolygon& fused, const std::vector<TRingVertex*>& sources, std::int32_t unions) {
+  const auto count = static_cast<std::size_t>(fused.count);
+  if (sources.size() != count) return TouchesItself(fused);
+  std::vector<const TRingVertex*> fresh;
+  bool many = false;
+  TRingVertex* f = fused.first;
+  for (std::size_t k = 0; k < count; ++k, f = f->next) {
+    if (Near(*f, *f->next)) continue;
+    f->lineage |= IsCorner;
+    TRingVertex* from = sources[k];
+    if (unions >= 1 && (from->lineage & IsCorner)) {
+      from->lineage &= ~IsCorner;
+      continue;
+    }
+    if (fresh.size() == FreshEdgeLimit)
+      many = true;
+    else
+      fresh.push_back(f);
+  }
+  if (unions < 1 || many || !AllFinite(VerticesOf(fused))) return TouchesItself(fused);
+  // A corner Near another lies within ApproxReach of it, twice over.
+  TRingBox reach{Infinity, Infinity, -Infinity, -Infinity};
+  double largest = 0;
+  for (const TRingVertex* c : fresh) {
+    reach = {Min(reach.minx, c->x), Min(reach.miny, c->y), Max(reach.maxx, c->x), Max(reach.maxy, c->y)};
+    largest = Max(largest, Max(std::fabs(c->x), std::fabs(c->y)));
+  }
+  const double margin = 2 * ApproxReach(largest);
+  reach = {reach.minx - margin, reach.miny - margin, reach.maxx + margin, reach.maxy + margin};
+  const TRingVertex* c = fused.first;
+  for (std::size_t k = 0; k < count; ++k, c = c->next) {
+    if (!(c->lineage & IsCorner) || c->x < reach.minx || c->x > reach.maxx || c->y < reach.miny || c->y > reach.maxy)
+      continue;
+    for (const TRingVertex* n : fresh)
+      if (n != c && Near(*n, *c)) return true;
   }
   return false;
 }
@@ -652,7 +701,7 @@ class TGrowingPolygon {
       clean_ = CopyRing(state_, *ring_);
       const TRingVertex* v = ring_->first;
       for (TRingVertex& copy : VerticesOf(*clean_)) {
-        copy.lineage = OfPolygon | (v->lineage & ReverseOfEarlier);
+        copy.lineage = OfPolygon | (v->lineage & (ReverseOfEarlier | IsCorner));
         v = v->next;
       }
       RemoveDuplicateVertices(state_, *clean_);
@@ -703,9 +752,10 @@ TRingPolygon* SimpleUnion(TTriangulatorState& state, TRingPolygon& A, double gro
   std::vector<TRingVertex*> sources;
   if (TRingPolygonList* L = TracedUnion(state, A, B, &sources)) {
     const auto crossesItself = [&](TRingPolygon& outline) { return CrossesItselfSince(outline, sources, unions); };
+    const auto touchesItself = [&](TRingPolygon& outline) { return TouchesItselfSince(outline, sources, unions); };
     // The linear tests first, the sorting ones only for a likely union.
     if (L->count == 1 && KeepsBothAreas(*L->first, grownTwiceArea, B) && !DoublesBack(*L->first) &&
-        !crossesItself(*L->first) && !TouchesItself(*L->first)) {
+        !crossesItself(*L->first) && !touchesItself(*L->first)) {
       fused = L->first;
       L->first = L->last = nullptr;
       L->count = 0;
