@@ -417,7 +417,7 @@ TRingPolygon* CopyRing(TTriangulatorState& state, const TRingPolygon& polygon) {
 enum TEdgeLineage : std::int32_t { OfPolygon = 1, ReverseOfEarlier = 2, IsCorner = 4 };
 
 // Drops the vertices that repeat their successor (never the first); the
-// vertex before one dropped gets a new edge.
+// edge of the vertex before one dropped is then no edge of the polygon.
 void RemoveDuplicateVertices(TTriangulatorState& state, TRingPolygon& polygon) {
   TRingVertex* first = polygon.first;
   if (!first) return;
@@ -438,8 +438,8 @@ void RemoveDuplicateVertices(TTriangulatorState& state, TRingPolygon& polygon) {
 // in its order, can only cross an edge that is not one, so only the pairs
 // with one of those are tried, as CrossesItself tries them. The union walks
 // A forwards, giving edges of the polygon, or backwards, giving reversed
-// ones, which are edges of the polygon before where that edge was reversed
-// already; the more common kind is taken as known. A lineage is used up as
+// ones, which are edges of the outline one union earlier where the polygon
+// had that edge reversed already; the more common kind is taken as known. A lineage is used up as
 // it is found, so no edge counts twice. Gives the outline's edges their
 // ReverseOfEarlier marks for the next union. Outlines with many other
 // edges, or with corners that are not finite, get the full test.

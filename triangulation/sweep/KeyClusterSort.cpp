@@ -122,8 +122,8 @@ bool ByXmaxThenYmax(const TEdgeKeys& a, const TEdgeKeys& b) {
   return a.position < b.position;
 }
 
-// One cluster of xmin, in the order of (xmax, ymax, list position): put in
-// the order of the xmax clusters instead where one holds two values.
+// One cluster of xmin, in the order of (xmax, ymax, list position): sorted
+// by the xmax clusters where one of them holds two values.
 bool SortOneXminCluster(TEdgeKeys* first, TEdgeKeys* end) {
   std::uint32_t number = 0;
   bool spread = false;
