@@ -2,12 +2,22 @@
 
 #include "mesh/DirectedEdges.hpp"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace kelp {
 namespace {
 
 constexpr std::uint32_t Unused = std::numeric_limits<std::uint32_t>::max();
+
+// Room for `more` elements, growing by at least half: a text's object takes
+// one piece after another, and room made to the exact size each time would
+// copy the whole object again for every piece.
+template <class T>
+void MakeRoom(std::vector<T>& v, std::size_t more) {
+  if (v.size() + more > v.capacity()) v.reserve(std::max(v.size() + more, v.capacity() + v.capacity() / 2));
+}
 
 }  // namespace
 
@@ -18,6 +28,7 @@ void AppendSolid(const TFace& face, const TExtrusion& extrusion, TMeshObject& ob
 void AppendSolid(const TFace& face, const TSideHeights& heights, const TExtrusion& extrusion, TMeshObject& object) {
   // Each face point used by a triangle gets a front and a back vertex.
   std::vector<std::uint32_t> front(face.points.size(), Unused), back(face.points.size(), Unused);
+  MakeRoom(object.vertices, 2 * face.points.size());
   auto vertexPair = [&](std::uint32_t i) {
     if (front[i] == Unused) {
       const double x = face.points[i].x * extrusion.mmPerGridUnit, y = face.points[i].y * extrusion.mmPerGridUnit;
@@ -30,7 +41,7 @@ void AppendSolid(const TFace& face, const TSideHeights& heights, const TExtrusio
   for (const TFaceTriangle& t : face.triangles)
     for (const std::uint32_t i : t) vertexPair(i);
   const TDirectedEdges edges(face.triangles);
-  object.triangles.reserve(object.triangles.size() + 4 * face.triangles.size());
+  MakeRoom(object.triangles, 4 * face.triangles.size());
   for (const TFaceTriangle& t : face.triangles) {
     object.triangles.push_back({front[t[0]], front[t[1]], front[t[2]]});
     object.triangles.push_back({back[t[0]], back[t[2]], back[t[1]]});
