@@ -194,8 +194,9 @@ std::optional<TBevelProfile> BevelProfileByName(std::string_view name) {
   return std::nullopt;
 }
 
-// The insets' rounded joins stray far less from true arcs than the chords
-// stray from the outline's curves.
+// The insets' rounded joins stray from true arcs as far as the outline's
+// chords stray from its curves: finer joins would carry points through every
+// layer, band and top without making the bevel truer to the glyph.
 double BevelArcTolerance(double flatteningTolerance) { return flatteningTolerance; }
 
 std::vector<TBevelLayer> BevelLayers(const TBevel& bevel, double depthMm) {
