@@ -1,7 +1,8 @@
-// Text solids from arbitrary font bytes: the first byte picks the options,
-// the rest is the font file. Whatever FreeType makes of it, the build either
-// reports a damaged font or an uncovered piece, or returns meshes whose
-// triangles name existing vertices at finite positions; it never crashes.
+// Text solids from arbitrary font bytes: the first byte picks the options
+// (bevels among them), the rest is the font file. Whatever FreeType makes of
+// it, the build either reports a damaged font or an uncovered piece, or
+// returns meshes whose triangles name existing vertices at finite positions;
+// it never crashes.
 #include "mesh/TextSolid.hpp"
 #include "tests/fuzz/FuzzTemporaryFile.hpp"
 
@@ -16,10 +17,18 @@ constexpr kelp::TFillChoice Fills[] = {kelp::TFillChoice::Auto, kelp::TFillChoic
 // Glyphs by index too, so fonts without a character map are reached.
 constexpr unsigned GlyphsByIndex = 16;
 
+// The values past the tables' ends, which pick their first entries, also
+// bevel the front (the fill's) and the back (the triangulator's), so the
+// seeds kept from before bevels read as they did.
 kelp::TTextSolidOptions OptionsFrom(std::uint8_t bits) {
   kelp::TTextSolidOptions options;
   options.triangulator = Triangulators[(bits & 3) % 3];
   options.fill = Fills[((bits >> 2) & 3) % 3];
+  if (((bits >> 2) & 3) == 3) {
+    options.bevelMm = 0.05 * options.sizeMm;
+    options.bevelProfile = (bits & 16) != 0 ? kelp::TBevelProfile::Chamfer : kelp::TBevelProfile::Round;
+    options.bevelBack = (bits & 3) == 3;
+  }
   options.perGlyph = (bits & 16) != 0;
   options.steps = (bits & 32) != 0 ? 1 + (bits >> 6) : 0;
   return options;
