@@ -179,27 +179,38 @@ bool ApartUnderShear(const TPoint& a, const TPoint& b, const TShearBound& shear)
   return dy > shear.reach || dx > (shear.reach + ShearSlope * dy + 2 * shear.rounding) * BoundSlack;
 }
 
-// The sign of Orientation(a, b, c) where the shear cannot change it, else 0:
-// the double determinant beyond its own error bound (DoubleOrientationFilter)
-// and the shear's.
-int SideUnderShear(const TPoint& a, const TPoint& b, const TPoint& c, const TShearBound& shear) {
+// Orientation(a, b, c) in doubles: its value, the size of its two products
+// (what its rounding error scales with) and the y extents the shear's
+// rounding acts through.
+struct TDoubleOrientation {
+  double twiceArea, magnitude, dySpan;
+};
+
+[[gnu::always_inline]] inline TDoubleOrientation DoubleOrientation(const TPoint& a, const TPoint& b, const TPoint& c) {
   const double dx1 = a.x - c.x, dy1 = a.y - c.y, dx2 = b.x - c.x, dy2 = b.y - c.y;
   const double first = dx1 * dy2, second = dy1 * dx2;
-  const double twiceArea = first - second;
-  const double magnitude = std::fabs(first) + std::fabs(second);
-  if (!(magnitude > DoubleOrientationFloor)) return 0;
-  const double bound =
-      (DoubleOrientationFilter * magnitude + 2 * shear.rounding * (std::fabs(dy1) + std::fabs(dy2))) * BoundSlack;
-  return (twiceArea > bound) - (twiceArea < -bound);
+  return {first - second, std::fabs(first) + std::fabs(second), std::fabs(dy1) + std::fabs(dy2)};
+}
+
+// How far from zero the double determinant must lie for its sign to hold
+// both as computed (DoubleOrientationFilter) and after the shear.
+[[gnu::always_inline]] inline double ShearedBound(const TDoubleOrientation& o, const TShearBound& shear) {
+  return (DoubleOrientationFilter * o.magnitude + 2 * shear.rounding * o.dySpan) * BoundSlack;
+}
+
+// The sign of Orientation(a, b, c) where the shear cannot change it, else 0.
+int SideUnderShear(const TPoint& a, const TPoint& b, const TPoint& c, const TShearBound& shear) {
+  const TDoubleOrientation o = DoubleOrientation(a, b, c);
+  if (!(o.magnitude > DoubleOrientationFloor)) return 0;
+  const double bound = ShearedBound(o, shear);
+  return (o.twiceArea > bound) - (o.twiceArea < -bound);
 }
 
 // NearWithin(a, b, reach) for reach at most the shear's; clears `apart`
 // unless ApartUnderShear(a, b).
 [[gnu::always_inline]] inline bool NearWithinUnderShear(const TPoint& a, const TPoint& b, double reach,
                                                         const TShearBound& shear, bool& apart) {
-  const double dx = std::fabs(a.x - b.x), dy = std::fabs(a.y - b.y);
-  if (dy > shear.reach || dx > (shear.reach + ShearSlope * dy + 2 * shear.rounding) * BoundSlack) return false;
-  if (dx == 0 && dy == 0) return false;
+  if (ApartUnderShear(a, b, shear)) return false;
   apart = false;
   return NearWithin(a, b, reach);
 }
@@ -208,17 +219,13 @@ int SideUnderShear(const TPoint& a, const TPoint& b, const TPoint& c, const TShe
 // same sign.
 [[gnu::always_inline]] inline int OrientationSignUnderShear(const TPoint& a, const TPoint& b, const TPoint& c,
                                                             const TShearBound& shear, bool& kept) {
-  const double dx1 = a.x - c.x, dy1 = a.y - c.y, dx2 = b.x - c.x, dy2 = b.y - c.y;
-  const double first = dx1 * dy2, second = dy1 * dx2;
-  const double twiceArea = first - second;
-  const double magnitude = std::fabs(first) + std::fabs(second);
+  const TDoubleOrientation o = DoubleOrientation(a, b, c);
   kept = false;
-  if (!(magnitude > DoubleOrientationFloor)) return OrientationSign(a, b, c);
-  const double bound = DoubleOrientationFilter * magnitude;
-  const double shearBound = (bound + 2 * shear.rounding * (std::fabs(dy1) + std::fabs(dy2))) * BoundSlack;
-  kept = std::fabs(twiceArea) > shearBound;
-  if (twiceArea > bound) return 1;
-  if (twiceArea < -bound) return -1;
+  if (!(o.magnitude > DoubleOrientationFloor)) return OrientationSign(a, b, c);
+  const double bound = DoubleOrientationFilter * o.magnitude;
+  kept = std::fabs(o.twiceArea) > ShearedBound(o, shear);
+  if (o.twiceArea > bound) return 1;
+  if (o.twiceArea < -bound) return -1;
   return OrientationSign(a, b, c);
 }
 
