@@ -69,14 +69,17 @@ TRingBox BoxOf(const TRingPolygon& ring) {
   return box;
 }
 
+TRingBox Grown(const TRingBox& box, double reach) {
+  return {box.minx - reach, box.miny - reach, box.maxx + reach, box.maxy + reach};
+}
+
 // Whether some edge of the ring comes near the box: Touches needs a corner of
 // one outline within TouchReach of the other, so a ring with no edge near the
 // other ring's box cannot touch it. The margin is generous for rounding, so
 // the test only skips work and never changes an answer.
 TRingBox Widened(const TRingBox& box) {
   const double size = Max(Max(std::fabs(box.minx), std::fabs(box.maxx)), Max(std::fabs(box.miny), std::fabs(box.maxy)));
-  const double reach = RingBoxReachAbsolute + RingBoxReachRelative * size;
-  return {box.minx - reach, box.miny - reach, box.maxx + reach, box.maxy + reach};
+  return Grown(box, RingBoxReachAbsolute + RingBoxReachRelative * size);
 }
 
 bool EdgeApartFromBox(const TRingVertex& v, const TRingVertex& w, const TRingBox& box) {
@@ -202,10 +205,6 @@ class TMeetPrune {
     double nx, ny;  // unit normal
     bool upright, flat;
   };
-  static TRingBox Grown(const TRingBox& b, double reach) {
-    return {b.minx - reach, b.miny - reach, b.maxx + reach, b.maxy + reach};
-  }
-
   bool on_ = false;
   TRingBox box_{};
   std::vector<TChord> chords_;
