@@ -14,17 +14,7 @@ namespace {
 using TIndex = std::uint32_t;
 using TPoint = TKelpTriangulationPoint;
 
-double Cross(TPoint o, TPoint a, TPoint b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 double SquaredDistance(TPoint a, TPoint b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
-
-// Counter-clockwise, and no corner within the tolerance of the line through
-// the other two: the smallest height stands on the longest edge.
-bool HasHeight(TPoint a, TPoint b, TPoint c, double tolerance) {
-  const double cross = Cross(a, b, c);
-  if (!(cross > 0)) return false;
-  const double longest = std::max({SquaredDistance(a, b), SquaredDistance(b, c), SquaredDistance(c, a)});
-  return cross * cross > tolerance * tolerance * longest;
-}
 
 // The inner corner nearest the outer ring's first point: the walk's first
 // edge across the band.

@@ -242,13 +242,8 @@ class TEdgePoints {
   std::vector<TIndex> byX_;
 };
 
-// Counter-clockwise, and no corner within the tolerance of the line
-// through the other two.
 bool HasHeight(const TFaceTriangle& t, const std::vector<TPoint>& points, double tolerance) {
-  const TPoint a = points[t[0]], b = points[t[1]], c = points[t[2]];
-  const double longest = std::max({SquaredDistance(a, b), SquaredDistance(b, c), SquaredDistance(c, a)});
-  const double cross = Cross(a, b, c);
-  return cross > 0 && cross * cross > tolerance * tolerance * longest;
+  return kelp::HasHeight(points[t[0]], points[t[1]], points[t[2]], tolerance);
 }
 
 // Step 2: triangles without area are left out; a clockwise one is turned.
@@ -365,6 +360,13 @@ bool Faithful(const TMeasure& face, const TMeasure& rings) {
 // moves or adds is within 1e-10 of the extent or 1e-4 units of where it
 // belongs.
 double TouchTolerance(double extent) { return std::max(1e-8 * extent, 1e-3); }
+
+bool HasHeight(TPoint a, TPoint b, TPoint c, double tolerance) {
+  const double cross = Cross(a, b, c);
+  if (!(cross > 0)) return false;
+  const double longest = std::max({SquaredDistance(a, b), SquaredDistance(b, c), SquaredDistance(c, a)});
+  return cross * cross > tolerance * tolerance * longest;
+}
 
 void ConformFace(TFace& face, std::vector<double>& heights, double tolerance) {
   face.triangles = TConformer(face.points, nullptr, &heights, tolerance).Conform(face.triangles);

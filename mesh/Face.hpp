@@ -42,6 +42,10 @@ TFaceOutcome TriangulatePiece(const TRegionPiece& piece, TTriangulator triangula
 // count as one.
 double TouchTolerance(double extent);
 
+// Counter-clockwise, and no corner within `tolerance` of the line through
+// the other two: the smallest height, the one on the longest side.
+bool HasHeight(TKelpTriangulationPoint a, TKelpTriangulationPoint b, TKelpTriangulationPoint c, double tolerance);
+
 // The conforming step of TriangulatePiece on a face whose points each hold
 // one position and a height: every edge without its opposite twin is split
 // at the points lying inside it. A point added inside a triangle gets the
