@@ -5,6 +5,7 @@
 #include "mesh/Bevel.hpp"
 #include "mesh/Solid.hpp"
 #include "tests/solid/SolidValidity.hpp"
+#include "tests/support/TestRings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,26 +20,13 @@ namespace kelp {
 namespace {
 
 using TPoint = TKelpTriangulationPoint;
-using TRing = std::vector<TPoint>;
+using testing::AsPath;
+using testing::Circle;
+using testing::Rectangle;
+using testing::Reversed;
+using testing::TRing;
 
 constexpr double Tolerance = 1e-3;
-
-TRing Rectangle(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
-
-// Counter-clockwise, corners rounded to integers as ring points are.
-TRing Circle(double cx, double cy, double r, int n, double turn = 0) {
-  TRing ring;
-  for (int i = 0; i < n; ++i) {
-    const double a = turn + 2 * std::numbers::pi * i / n;
-    ring.push_back({std::round(cx + r * std::cos(a)), std::round(cy + r * std::sin(a))});
-  }
-  return ring;
-}
-
-TRing Reversed(TRing ring) {
-  std::reverse(ring.begin(), ring.end());
-  return ring;
-}
 
 double TwiceArea(const TRing& ring) {
   double sum = 0;
@@ -117,12 +105,6 @@ TEST(BandZip, CoversExactlyTheAnnulusOrRefusesLeavingNothing) {
     for (std::size_t i = 0; i < inner.size(); ++i) rings.insert({inner[(i + 1) % inner.size()], inner[i]});
     EXPECT_EQ(boundary, rings) << c.name;
   }
-}
-
-ClipperLib::Path AsPath(const TRing& ring) {
-  ClipperLib::Path path;
-  for (const TPoint& p : ring) path.push_back({static_cast<ClipperLib::cInt>(p.x), static_cast<ClipperLib::cInt>(p.y)});
-  return path;
 }
 
 struct TFaceCase {

@@ -2,13 +2,13 @@
 // edge Delaunay by an independent circle test, and on a thin band between
 // two rings leave no triangle lying along one ring.
 #include "mesh/DelaunayFlips.hpp"
+#include "tests/support/TestRings.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,20 +19,10 @@ namespace {
 using TPoint = TKelpTriangulationPoint;
 using TEdgeCounts = std::map<std::pair<std::uint32_t, std::uint32_t>, int>;
 
-// Counter-clockwise, rounded to integers as ring points are.
-ClipperLib::Path Circle(double r, int n) {
-  ClipperLib::Path ring;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2 * std::numbers::pi * i / n;
-    ring.push_back({std::llround(r * std::cos(a)), std::llround(r * std::sin(a))});
-  }
-  return ring;
-}
+// Counter-clockwise round the origin, corners on integers.
+ClipperLib::Path Circle(double r, int n) { return testing::AsPath(testing::Circle(0, 0, r, n)); }
 
-ClipperLib::Path Reversed(ClipperLib::Path ring) {
-  std::reverse(ring.begin(), ring.end());
-  return ring;
-}
+using testing::Reversed;
 
 TEdgeCounts DirectedEdgeCounts(const TFace& face) {
   TEdgeCounts counts;
