@@ -211,6 +211,62 @@ std::vector<TBevelLayer> BevelLayers(const TBevel& bevel, double depthMm) {
   return layers;
 }
 
+namespace {
+
+struct TRingBounds {
+  ClipperLib::IntPoint low, high;
+  bool Holds(const ClipperLib::IntPoint& p) const {
+    return low.X <= p.X && p.X <= high.X && low.Y <= p.Y && p.Y <= high.Y;
+  }
+};
+
+std::vector<TRingBounds> BoundsOf(const ClipperLib::Paths& rings) {
+  std::vector<TRingBounds> bounds;
+  for (const ClipperLib::Path& ring : rings) {
+    TRingBounds& b = bounds.emplace_back(TRingBounds{ring.front(), ring.front()});
+    for (const ClipperLib::IntPoint& p : ring) {
+      b.low.X = std::min(b.low.X, p.X), b.low.Y = std::min(b.low.Y, p.Y);
+      b.high.X = std::max(b.high.X, p.X), b.high.Y = std::max(b.high.Y, p.Y);
+    }
+  }
+  return bounds;
+}
+
+bool FirstPointInside(const ClipperLib::Path& inner, const ClipperLib::Path& outer, const TRingBounds& outerBounds) {
+  return outerBounds.Holds(inner.front()) && ClipperLib::PointInPolygon(inner.front(), outer) == 1;
+}
+
+bool IsOuter(const ClipperLib::Path& ring) { return ClipperLib::Area(ring) > 0; }
+
+}  // namespace
+
+// A ring's continuation is the only ring of its kind inside it (an outer
+// ring) or around it (a hole) that lies inside or around no other ring.
+std::vector<std::size_t> ContinuingRings(const ClipperLib::Paths& below, const ClipperLib::Paths& above) {
+  const std::vector<TRingBounds> belowBounds = BoundsOf(below), aboveBounds = BoundsOf(above);
+  std::vector<std::size_t> continuing(below.size(), NoRing);
+  std::vector<int> relatedBelow(below.size(), 0), relatedAbove(above.size(), 0);
+  for (std::size_t r = 0; r < below.size(); ++r)
+    for (std::size_t a = 0; a < above.size(); ++a) {
+      const bool outer = IsOuter(below[r]);
+      if (IsOuter(above[a]) != outer || below[r].size() < 3 || above[a].size() < 3) continue;
+      if (outer ? FirstPointInside(above[a], below[r], belowBounds[r])
+                : FirstPointInside(below[r], above[a], aboveBounds[a])) {
+        ++relatedBelow[r], ++relatedAbove[a];
+        continuing[r] = a;
+      }
+    }
+  for (std::size_t r = 0; r < below.size(); ++r)
+    if (relatedBelow[r] != 1 || relatedAbove[continuing[r]] != 1) continuing[r] = NoRing;
+  for (std::size_t h = 0; h < below.size(); ++h) {
+    if (IsOuter(below[h]) || continuing[h] != NoRing) continue;
+    for (std::size_t r = 0; r < below.size(); ++r)
+      if (continuing[r] != NoRing && IsOuter(below[r]) && FirstPointInside(below[h], below[r], belowBounds[r]))
+        continuing[r] = NoRing;
+  }
+  return continuing;
+}
+
 // Clipper finds crossings by rounding where edges stand at the top of each
 // scanbeam, so where two edges of a thin sliver converge it can report a
 // crossing that is not there and cut the sliver's tip off short of its
@@ -256,8 +312,6 @@ void ReturnStrayPoints(TRegion& band, const std::vector<ClipperLib::Paths>& laye
 }
 
 namespace {
-
-bool IsOuter(const ClipperLib::Path& ring) { return ClipperLib::Area(ring) > 0; }
 
 // The inset's rings in the order of the layer below, each inside its own
 // (an outer ring inside the outer ring below, a hole around the hole below,
@@ -460,6 +514,7 @@ class TLayeredFace {
       rings_ = std::move(belowRings);
       points_ = std::move(below);
     }
+    if (AddPartlyZipped(k, clipped)) return !aboveIsTop || AddTriangulated({}, k + 1, true);
     // The band: the layer below with the layer above's rings turned about,
     // the even-odd region of them all. The largest outer ring above comes
     // first, to stand for its layer.
@@ -472,6 +527,87 @@ class TLayeredFace {
     if (!AddTriangulated(turned, k, true)) return false;
     rings_ = std::move(clipped);
     return !aboveIsTop || AddTriangulated({}, k + 1, true);
+  }
+
+  // A band where some rings continue (ContinuingRings): those are zipped to
+  // their continuations, and the rest, the rings below that change with
+  // the changed rings above as holes, are triangulated. False, with nothing
+  // added, where no ring continues or a part fails.
+  bool AddPartlyZipped(std::size_t k, const ClipperLib::Paths& above) {
+    const std::vector<std::size_t> continuing = ContinuingRings(rings_, above);
+    std::vector<std::size_t> changingBelow, kept;
+    std::vector<bool> continues(above.size(), false);
+    for (std::size_t r = 0; r < rings_.size(); ++r) {
+      if (continuing[r] == NoRing) {
+        changingBelow.push_back(r);
+      } else {
+        kept.push_back(r);
+        continues[continuing[r]] = true;
+      }
+    }
+    if (kept.empty()) return false;
+    // The changing part's largest outer ring stands for it.
+    const auto largest = std::max_element(changingBelow.begin(), changingBelow.end(), [&](std::size_t a, std::size_t b) {
+      return ClipperLib::Area(rings_[a]) < ClipperLib::Area(rings_[b]);
+    });
+    if (largest == changingBelow.end() || !IsOuter(rings_[*largest])) return false;
+    std::iter_swap(changingBelow.begin(), largest);
+    ClipperLib::Paths changedAbove;
+    for (std::size_t a = 0; a < above.size(); ++a)
+      if (!continues[a]) changedAbove.push_back(above[a]);
+
+    const std::size_t pointsBefore = face_.points.size(), trianglesBefore = face_.triangles.size();
+    const bool conformBefore = needsConform_;
+    ClipperLib::Paths belowRings = std::move(rings_);
+    TRingPoints below = std::move(points_);
+    auto undo = [&] {
+      face_.points.resize(pointsBefore);
+      heights_.resize(pointsBefore);
+      face_.triangles.resize(trianglesBefore);
+      needsConform_ = conformBefore;
+      rings_ = std::move(belowRings);
+      points_ = std::move(below);
+      return false;
+    };
+    auto subset = [&](const std::vector<std::size_t>& indices) {
+      TRingPoints part;
+      part.added = below.added;
+      for (const std::size_t r : indices) {
+        part.ringPoints.push_back(below.ringPoints[r]);
+        part.chains.push_back(below.chains[r]);
+      }
+      return part;
+    };
+
+    rings_.clear();
+    for (const std::size_t r : changingBelow) rings_.push_back(belowRings[r]);
+    points_ = subset(changingBelow);
+    ClipperLib::Paths turned = changedAbove;
+    for (ClipperLib::Path& ring : turned) std::reverse(ring.begin(), ring.end());
+    if (!AddTriangulated(turned, k, true)) return undo();
+    // Without rings above, the changing part closes at this layer.
+    const TRingPoints changed = turned.empty() ? TRingPoints{} : std::move(points_);
+
+    rings_.clear();
+    for (const std::size_t r : kept) rings_.push_back(above[continuing[r]]);
+    AddLayerPoints(k + 1);
+    std::vector<TFaceTriangle> band;
+    if (!ZipAnnuli(subset(kept), band)) return undo();
+    face_.triangles.insert(face_.triangles.end(), band.begin(), band.end());
+
+    // The layer above, its largest outer ring first.
+    rings_.insert(rings_.end(), changedAbove.begin(), changedAbove.end());
+    points_.ringPoints.insert(points_.ringPoints.end(), changed.ringPoints.begin(), changed.ringPoints.end());
+    points_.chains.insert(points_.chains.end(), changed.chains.begin(), changed.chains.end());
+    points_.added = points_.added || changed.added;
+    const std::size_t first = static_cast<std::size_t>(
+        std::max_element(rings_.begin(), rings_.end(),
+                         [](const auto& a, const auto& b) { return ClipperLib::Area(a) < ClipperLib::Area(b); }) -
+        rings_.begin());
+    std::swap(rings_[0], rings_[first]);
+    std::swap(points_.ringPoints[0], points_.ringPoints[first]);
+    std::swap(points_.chains[0], points_.chains[first]);
+    return true;
   }
 
   // Outer rings zip from the layer below to the one above; holes, which

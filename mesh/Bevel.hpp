@@ -43,6 +43,14 @@ double BevelArcTolerance(double flatteningTolerance);
 // the depth) last.
 std::vector<TBevelLayer> BevelLayers(const TBevel& bevel, double depthMm);
 
+// For each ring of a layer (outer rings positive, holes negative), the
+// index of the ring of the layer above that continues it, such that the
+// band between the two is an annulus no other ring enters; NoRing where
+// none does. A hole that does not continue opens onto the band around it,
+// so the outer ring around it does not continue either.
+inline constexpr std::size_t NoRing = static_cast<std::size_t>(-1);
+std::vector<std::size_t> ContinuingRings(const ClipperLib::Paths& below, const ClipperLib::Paths& above);
+
 // Triangulates one piece of a band or top (TriangulatePiece, or a
 // fallback); may throw std::runtime_error where nothing covers the piece
 // faithfully, which for a band whose rings cross leads to clipping the bands

@@ -131,7 +131,47 @@ std::vector<TFaceCase> FaceCases() {
        600},
       {"flag with a thin pole", {AsPath(flag), {}}, 600},
       {"square vanishing at the top", {AsPath(Rectangle(0, 0, 2000, 2000)), {}}, 1500},
+      // The hole's band is an annulus where the bar's is not.
+      {"dumbbell with a hole", {AsPath(dumbbell), {AsPath(Reversed(Rectangle(7500, 1500, 8500, 2500)))}}, 1000},
+      // Two holes merge through a thin wall beside one that keeps its shape.
+      {"merging holes beside a hole",
+       {AsPath(Rectangle(0, 0, 20000, 6000)),
+        {AsPath(Reversed(Rectangle(2000, 2000, 5000, 4000))), AsPath(Reversed(Rectangle(8000, 2000, 11000, 4000))),
+         AsPath(Reversed(Rectangle(11400, 2000, 14000, 4000)))}},
+       600},
   };
+}
+
+struct TContinuingCase {
+  std::string name;
+  std::vector<TRing> below, above;  // outer rings counter-clockwise, holes clockwise
+  std::vector<std::size_t> continuing;
+};
+
+TEST(BandZip, RingsContinueOnlyWhereTheirBandIsAnAnnulus) {
+  const TRing hole = Reversed(Rectangle(40, 40, 60, 60)), grownHole = Reversed(Rectangle(30, 30, 70, 70));
+  const std::vector<TContinuingCase> cases{
+      {"annulus", {Rectangle(0, 0, 100, 100), hole}, {grownHole, Rectangle(10, 10, 90, 90)}, {1, 0}},
+      {"outer ring splits, its hole continues",
+       {Rectangle(0, 0, 300, 100), hole},
+       {Rectangle(10, 10, 90, 90), Rectangle(210, 10, 290, 90), grownHole},
+       {NoRing, 2}},
+      {"two holes merge beside one that continues",
+       {Rectangle(0, 0, 400, 100), hole, Reversed(Rectangle(150, 40, 190, 60)), Reversed(Rectangle(210, 40, 250, 60))},
+       {Rectangle(10, 10, 390, 90), grownHole, Reversed(Rectangle(140, 30, 260, 70))},
+       {NoRing, 1, NoRing, NoRing}},
+      {"hole opens onto the outside",
+       {Rectangle(0, 0, 100, 100), Reversed(Rectangle(5, 40, 60, 60))},
+       {{{10, 10}, {90, 10}, {90, 90}, {10, 90}, {10, 70}, {70, 70}, {70, 30}, {10, 30}}},
+       {NoRing, NoRing}},
+      {"part vanishes", {Rectangle(0, 0, 100, 100), Rectangle(200, 0, 210, 10)}, {Rectangle(10, 10, 90, 90)}, {0, NoRing}},
+  };
+  for (const TContinuingCase& c : cases) {
+    ClipperLib::Paths below, above;
+    for (const TRing& ring : c.below) below.push_back(AsPath(ring));
+    for (const TRing& ring : c.above) above.push_back(AsPath(ring));
+    EXPECT_EQ(ContinuingRings(below, above), c.continuing) << c.name;
+  }
 }
 
 TEST(BandZip, BevelledFacesCoverTheirPieceOnceAtTheLayerHeights) {
