@@ -73,19 +73,19 @@ bool FoldsBack(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, con
 // The ring without repeated points and without points where it runs
 // straight on, exactly: a region is the same with or without them, and so
 // must its inset be, to the unit.
-ClipperLib::Path Corners(const ClipperLib::Path& ring) {
-  ClipperLib::Path distinct;
+// `distinct` is working room.
+void Corners(const ClipperLib::Path& ring, ClipperLib::Path& distinct, ClipperLib::Path& corners) {
+  distinct.clear();
+  corners.clear();
   for (const ClipperLib::IntPoint& p : ring)
     if (distinct.empty() || !(distinct.back() == p)) distinct.push_back(p);
   while (distinct.size() > 1 && distinct.back() == distinct.front()) distinct.pop_back();
   const std::size_t n = distinct.size();
-  if (n < 3) return {};
-  ClipperLib::Path corners;
+  if (n < 3) return;
   for (std::size_t j = 0; j < n; ++j) {
     const TTurn turn = TurnAt(distinct[(j + n - 1) % n], distinct[j], distinct[(j + 1) % n]);
     if (turn.side != 0 || turn.alignment <= 0) corners.push_back(distinct[j]);
   }
-  return corners;
 }
 
 class TRawInset {
@@ -103,10 +103,13 @@ class TRawInset {
   }
 
   ClipperLib::Path Ring(const ClipperLib::Path& given) {
-    const ClipperLib::Path ring = Corners(given);
+    Corners(given, distinct_, corners_);
+    const ClipperLib::Path& ring = corners_;
     raw_.clear();
     const std::size_t n = ring.size();
     if (n < 3) return raw_;
+    // Room for a join of a few points at every corner.
+    raw_.reserve(2 * n);
     edges_.clear();
     for (std::size_t i = 0; i < n; ++i) {
       const TVector from = AsVector(ring[i]), to = AsVector(ring[(i + 1) % n]);
@@ -160,6 +163,7 @@ class TRawInset {
   double stepsPerRadian_;
   double oneStepCosine_;
   std::vector<TEdge> edges_;
+  ClipperLib::Path distinct_, corners_;
   ClipperLib::Path raw_;
 };
 
@@ -182,8 +186,12 @@ bool ForEachMeeting(const ClipperLib::Paths& rings, TMeet meet) {
     ClipperLib::cInt lowY, highY, lowX, highX;
     std::size_t ring, at;
   };
+  std::size_t count = 0;
+  for (const ClipperLib::Path& ring : rings) count += ring.size();
   std::vector<TEdge> edges;
   std::vector<std::pair<ClipperLib::cInt, std::uint32_t>> byLowY;  // sorting these moves far less than edges
+  edges.reserve(count);
+  byLowY.reserve(count);
   for (std::size_t r = 0; r < rings.size(); ++r)
     for (std::size_t i = 0; i < rings[r].size(); ++i) {
       const ClipperLib::IntPoint a = rings[r][i], b = rings[r][(i + 1) % rings[r].size()];
@@ -213,8 +221,12 @@ bool ForEachMeeting(const ClipperLib::Paths& rings, TMeet meet) {
   std::vector<const TEdge*> active;
   for (const auto& [lowY, index] : byLowY) {
     const TEdge& e = edges[index];
-    std::erase_if(active, [&](const TEdge* f) { return f->highY < e.lowY; });
-    for (const TEdge* f : active) {
+    // One pass drops the edges the sweep has left behind and tests the rest.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < active.size(); ++k) {
+      const TEdge* f = active[k];
+      if (f->highY < e.lowY) continue;
+      active[kept++] = f;
       if (f->highX < e.lowX || e.highX < f->lowX) continue;
       const std::size_t n = rings[e.ring].size();
       TContact found = TContact::None;
@@ -226,6 +238,7 @@ bool ForEachMeeting(const ClipperLib::Paths& rings, TMeet meet) {
       if (found != TContact::None && !meet(TMeeting{e.ring, e.at, f->ring, f->at, found == TContact::Crossing}))
         return false;
     }
+    active.resize(kept);
     active.push_back(&e);
   }
   return true;
@@ -328,18 +341,13 @@ class TLoopCutter {
 
   // The loops of all meetings, each edge's meetings, and the loop each edge
   // starts and ends (Several where more than one).
+  // Rings that meet nowhere, most of them, need no tables.
   bool FindLoops() {
     loops_.clear();
-    meetings_.assign(rings_.size(), {});
-    starts_.assign(rings_.size(), {});
-    ends_.assign(rings_.size(), {});
-    for (std::size_t r = 0; r < rings_.size(); ++r) {
-      meetings_[r].assign(rings_[r].size(), 0);
-      starts_[r].assign(rings_[r].size(), None);
-      ends_[r].assign(rings_[r].size(), None);
-    }
+    tablesReady_ = false;
     return ForEachMeeting(rings_, [&](const TMeeting& m) {
       if (!m.crossing || m.ring != m.otherRing) return false;
+      if (!tablesReady_) PrepareTables();
       const std::size_t n = rings_[m.ring].size();
       const std::size_t ahead = (m.otherAt + n - m.at) % n;  // from m.at forwards to m.otherAt
       if (ahead <= LoopReach) {
@@ -349,11 +357,27 @@ class TLoopCutter {
       } else {
         return false;
       }
-      ++meetings_[m.ring][m.at];
-      ++meetings_[m.ring][m.otherAt];
+      ++meetings_[Slot(m.ring, m.at)];
+      ++meetings_[Slot(m.ring, m.otherAt)];
       return true;
     });
   }
+
+  void PrepareTables() {
+    firstSlot_.clear();
+    std::size_t slots = 0;
+    for (const ClipperLib::Path& ring : rings_) {
+      firstSlot_.push_back(slots);
+      slots += ring.size();
+    }
+    meetings_.assign(slots, 0);
+    starts_.assign(slots, None);
+    ends_.assign(slots, None);
+    tablesReady_ = true;
+  }
+
+  // Edge `at` of ring r in the per-edge tables.
+  std::size_t Slot(std::size_t r, std::size_t at) const { return firstSlot_[r] + at; }
 
   void AddLoop(std::size_t r, std::size_t from, std::size_t span) {
     const ClipperLib::Path& ring = rings_[r];
@@ -363,8 +387,10 @@ class TLoopCutter {
     const TVector ab{b.x - a.x, b.y - a.y}, cd{d.x - c.x, d.y - c.y}, ac{c.x - a.x, c.y - a.y};
     const double across = Cross(ab, cd);
     const double alongFrom = Cross(ac, cd) / across, alongTo = Cross(ac, ab) / across;
-    starts_[r][from] = starts_[r][from] == None ? loops_.size() : Several;
-    ends_[r][to] = ends_[r][to] == None ? loops_.size() : Several;
+    std::size_t& starting = starts_[Slot(r, from)];
+    std::size_t& ending = ends_[Slot(r, to)];
+    starting = starting == None ? loops_.size() : Several;
+    ending = ending == None ? loops_.size() : Several;
     loops_.push_back({r, from, span, Plus(a, ab, alongFrom), alongFrom, alongTo});
   }
 
@@ -373,18 +399,18 @@ class TLoopCutter {
   bool Clean(std::size_t l) const {
     const TLoop& loop = loops_[l];
     const std::size_t n = rings_[loop.ring].size(), to = (loop.from + loop.span) % n;
-    if (!(meetings_[loop.ring][loop.from] == 1 || SharedInOrder(loop.ring, loop.from))) return false;
-    if (!(meetings_[loop.ring][to] == 1 || SharedInOrder(loop.ring, to))) return false;
+    if (!(meetings_[Slot(loop.ring, loop.from)] == 1 || SharedInOrder(loop.ring, loop.from))) return false;
+    if (!(meetings_[Slot(loop.ring, to)] == 1 || SharedInOrder(loop.ring, to))) return false;
     for (std::size_t k = 1; k < loop.span; ++k)
-      if (meetings_[loop.ring][(loop.from + k) % n] != 0) return false;
+      if (meetings_[Slot(loop.ring, (loop.from + k) % n)] != 0) return false;
     return true;
   }
 
   // An edge that ends one loop and starts the next holds both crossings, the
   // first loop's before the next one's.
   bool SharedInOrder(std::size_t r, std::size_t edge) const {
-    const std::size_t starting = starts_[r][edge], ending = ends_[r][edge];
-    if (starting >= Several || ending >= Several || meetings_[r][edge] != 2) return false;
+    const std::size_t slot = Slot(r, edge), starting = starts_[slot], ending = ends_[slot];
+    if (starting >= Several || ending >= Several || meetings_[slot] != 2) return false;
     return loops_[ending].alongTo < loops_[starting].alongFrom;
   }
 
@@ -404,8 +430,10 @@ class TLoopCutter {
 
   ClipperLib::Paths& rings_;
   std::vector<TLoop> loops_;
-  std::vector<std::vector<int>> meetings_;
-  std::vector<std::vector<std::size_t>> starts_, ends_;
+  bool tablesReady_ = false;
+  std::vector<std::size_t> firstSlot_;
+  std::vector<int> meetings_;
+  std::vector<std::size_t> starts_, ends_;
 };
 
 // Whether rings that meet nowhere are what uniting them would give: each
