@@ -361,13 +361,6 @@ bool Faithful(const TMeasure& face, const TMeasure& rings) {
 // belongs.
 double TouchTolerance(double extent) { return std::max(1e-8 * extent, 1e-3); }
 
-bool HasHeight(TPoint a, TPoint b, TPoint c, double tolerance) {
-  const double cross = Cross(a, b, c);
-  if (!(cross > 0)) return false;
-  const double longest = std::max({SquaredDistance(a, b), SquaredDistance(b, c), SquaredDistance(c, a)});
-  return cross * cross > tolerance * tolerance * longest;
-}
-
 void ConformFace(TFace& face, std::vector<double>& heights, double tolerance) {
   face.triangles = TConformer(face.points, nullptr, &heights, tolerance).Conform(face.triangles);
 }

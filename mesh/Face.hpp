@@ -5,6 +5,7 @@
 #include "Region.hpp"
 #include "../triangulation/KelpTriangulation.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -44,7 +45,17 @@ double TouchTolerance(double extent);
 
 // Counter-clockwise, and no corner within `tolerance` of the line through
 // the other two: the smallest height, the one on the longest side.
-bool HasHeight(TKelpTriangulationPoint a, TKelpTriangulationPoint b, TKelpTriangulationPoint c, double tolerance);
+// Inline: the band zip asks it twice a step.
+inline bool HasHeight(TKelpTriangulationPoint a, TKelpTriangulationPoint b, TKelpTriangulationPoint c,
+                      double tolerance) {
+  const double cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  if (!(cross > 0)) return false;
+  auto squared = [](TKelpTriangulationPoint u, TKelpTriangulationPoint v) {
+    return (u.x - v.x) * (u.x - v.x) + (u.y - v.y) * (u.y - v.y);
+  };
+  const double longest = std::max({squared(a, b), squared(b, c), squared(c, a)});
+  return cross * cross > tolerance * tolerance * longest;
+}
 
 // The conforming step of TriangulatePiece on a face whose points each hold
 // one position and a height: every edge without its opposite twin is split
