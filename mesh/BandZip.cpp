@@ -35,10 +35,13 @@ bool ZipBand(const std::vector<TPoint>& points, const std::vector<TIndex>& outer
   const std::size_t before = triangles.size();
   triangles.reserve(before + m + n);
   const std::size_t innerStart = NearestInner(points, points[outer[0]], inner);
-  std::size_t a = 0, b = 0;  // steps taken along each ring
+  // Steps taken along each ring, and where on it they stand, kept apart:
+  // a division a step would cost more than the step.
+  std::size_t a = 0, b = 0, pAt = 0, qAt = innerStart;
+  auto following = [](std::size_t at, std::size_t size) { return at + 1 == size ? 0 : at + 1; };
   while (a < m || b < n) {
-    const TIndex p = outer[a % m], nextP = outer[(a + 1) % m];
-    const TIndex q = inner[(innerStart + b) % n], nextQ = inner[(innerStart + b + 1) % n];
+    const std::size_t nextPAt = following(pAt, m), nextQAt = following(qAt, n);
+    const TIndex p = outer[pAt], nextP = outer[nextPAt], q = inner[qAt], nextQ = inner[nextQAt];
     const bool outerStep = a < m && HasHeight(points[p], points[nextP], points[q], tolerance);
     const bool innerStep = b < n && HasHeight(points[p], points[nextQ], points[q], tolerance);
     bool takeOuter = outerStep;
@@ -47,9 +50,11 @@ bool ZipBand(const std::vector<TPoint>& points, const std::vector<TIndex>& outer
     if (takeOuter) {
       triangles.push_back({p, nextP, q});
       ++a;
+      pAt = nextPAt;
     } else if (innerStep) {
       triangles.push_back({p, nextQ, q});
       ++b;
+      qAt = nextQAt;
     } else {
       triangles.resize(before);
       return false;

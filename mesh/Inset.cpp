@@ -83,7 +83,7 @@ void Corners(const ClipperLib::Path& ring, ClipperLib::Path& distinct, ClipperLi
   const std::size_t n = distinct.size();
   if (n < 3) return;
   for (std::size_t j = 0; j < n; ++j) {
-    const TTurn turn = TurnAt(distinct[(j + n - 1) % n], distinct[j], distinct[(j + 1) % n]);
+    const TTurn turn = TurnAt(distinct[j == 0 ? n - 1 : j - 1], distinct[j], distinct[j + 1 == n ? 0 : j + 1]);
     if (turn.side != 0 || turn.alignment <= 0) corners.push_back(distinct[j]);
   }
 }
@@ -112,12 +112,12 @@ class TRawInset {
     raw_.reserve(2 * n);
     edges_.clear();
     for (std::size_t i = 0; i < n; ++i) {
-      const TVector from = AsVector(ring[i]), to = AsVector(ring[(i + 1) % n]);
+      const TVector from = AsVector(ring[i]), to = AsVector(ring[i + 1 == n ? 0 : i + 1]);
       const double length = std::sqrt((to.x - from.x) * (to.x - from.x) + (to.y - from.y) * (to.y - from.y));
       const TVector direction{(to.x - from.x) / length, (to.y - from.y) / length};
       edges_.push_back({direction, {-direction.y, direction.x}, length});
     }
-    for (std::size_t j = 0; j < n; ++j) Corner(AsVector(ring[j]), edges_[(j + n - 1) % n], edges_[j]);
+    for (std::size_t j = 0; j < n; ++j) Corner(AsVector(ring[j]), edges_[j == 0 ? n - 1 : j - 1], edges_[j]);
     while (raw_.size() > 1 && raw_.back() == raw_.front()) raw_.pop_back();
     return std::move(raw_);
   }
@@ -184,7 +184,7 @@ bool ForEachMeeting(const ClipperLib::Paths& rings, TMeet meet) {
   struct TEdge {
     ClipperLib::IntPoint a, b;
     ClipperLib::cInt lowY, highY, lowX, highX;
-    std::size_t ring, at;
+    std::size_t ring, at, after;  // `after`: the next edge along the ring
   };
   std::size_t count = 0;
   for (const ClipperLib::Path& ring : rings) count += ring.size();
@@ -193,10 +193,12 @@ bool ForEachMeeting(const ClipperLib::Paths& rings, TMeet meet) {
   edges.reserve(count);
   byLowY.reserve(count);
   for (std::size_t r = 0; r < rings.size(); ++r)
-    for (std::size_t i = 0; i < rings[r].size(); ++i) {
-      const ClipperLib::IntPoint a = rings[r][i], b = rings[r][(i + 1) % rings[r].size()];
+    for (std::size_t i = 0, n = rings[r].size(); i < n; ++i) {
+      const std::size_t after = i + 1 == n ? 0 : i + 1;
+      const ClipperLib::IntPoint a = rings[r][i], b = rings[r][after];
       byLowY.emplace_back(std::min(a.Y, b.Y), static_cast<std::uint32_t>(edges.size()));
-      edges.push_back({a, b, std::min(a.Y, b.Y), std::max(a.Y, b.Y), std::min(a.X, b.X), std::max(a.X, b.X), r, i});
+      edges.push_back(
+          {a, b, std::min(a.Y, b.Y), std::max(a.Y, b.Y), std::min(a.X, b.X), std::max(a.X, b.X), r, i, after});
     }
   std::sort(byLowY.begin(), byLowY.end());
   // The side of q from the line o to p.
@@ -228,10 +230,9 @@ bool ForEachMeeting(const ClipperLib::Paths& rings, TMeet meet) {
       if (f->highY < e.lowY) continue;
       active[kept++] = f;
       if (f->highX < e.lowX || e.highX < f->lowX) continue;
-      const std::size_t n = rings[e.ring].size();
       TContact found = TContact::None;
-      if (e.ring == f->ring && (f->at == (e.at + 1) % n || e.at == (f->at + 1) % n)) {
-        if (f->at == (e.at + 1) % n ? foldsBack(e, *f) : foldsBack(*f, e)) found = TContact::Touching;
+      if (e.ring == f->ring && (f->at == e.after || e.at == f->after)) {
+        if (f->at == e.after ? foldsBack(e, *f) : foldsBack(*f, e)) found = TContact::Touching;
       } else {
         found = contact(e, *f);
       }
