@@ -33,6 +33,7 @@ bool ClearlyInCircle(TPoint a, TPoint b, TPoint c, TPoint d) {
   const double aLift = adx * adx + ady * ady, bLift = bdx * bdx + bdy * bdy, cLift = cdx * cdx + cdy * cdy;
   const double bc = bdx * cdy - bdy * cdx, ca = cdx * ady - cdy * adx, ab = adx * bdy - ady * bdx;
   const double det = aLift * bc + bLift * ca + cLift * ab;
+  if (!(det > 0)) return false;  // the size is never negative: most sides end here
   const double size = aLift * (std::fabs(bdx * cdy) + std::fabs(bdy * cdx)) +
                       bLift * (std::fabs(cdx * ady) + std::fabs(cdy * adx)) +
                       cLift * (std::fabs(adx * bdy) + std::fabs(ady * bdx));

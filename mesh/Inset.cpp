@@ -220,16 +220,23 @@ bool ForEachMeeting(const ClipperLib::Paths& rings, TMeet meet) {
     return touching ? TContact::Touching : TContact::None;
   };
   auto foldsBack = [](const TEdge& first, const TEdge& second) { return FoldsBack(first.a, first.b, second.b); };
-  std::vector<const TEdge*> active;
+  // The active edges' spans side by side, which the sweep reads for every
+  // edge; the edges themselves only for those whose spans overlap.
+  struct TActive {
+    ClipperLib::cInt highY, lowX, highX;
+    const TEdge* edge;
+  };
+  std::vector<TActive> active;
   for (const auto& [lowY, index] : byLowY) {
     const TEdge& e = edges[index];
     // One pass drops the edges the sweep has left behind and tests the rest.
     std::size_t kept = 0;
     for (std::size_t k = 0; k < active.size(); ++k) {
-      const TEdge* f = active[k];
-      if (f->highY < e.lowY) continue;
-      active[kept++] = f;
-      if (f->highX < e.lowX || e.highX < f->lowX) continue;
+      const TActive span = active[k];
+      if (span.highY < e.lowY) continue;
+      active[kept++] = span;
+      if (span.highX < e.lowX || e.highX < span.lowX) continue;
+      const TEdge* f = span.edge;
       TContact found = TContact::None;
       if (e.ring == f->ring && (f->at == e.after || e.at == f->after)) {
         if (f->at == e.after ? foldsBack(e, *f) : foldsBack(*f, e)) found = TContact::Touching;
@@ -240,7 +247,7 @@ bool ForEachMeeting(const ClipperLib::Paths& rings, TMeet meet) {
         return false;
     }
     active.resize(kept);
-    active.push_back(&e);
+    active.push_back({e.highY, e.lowX, e.highX, &e});
   }
   return true;
 }
