@@ -100,6 +100,11 @@ class TRawInset {
     stepsPerRadian_ = stepsPerTurn / (2 * std::numbers::pi);
     // Turns this small round to one step.
     oneStepCosine_ = std::cos(std::min(std::numbers::pi, 1.5 / stepsPerRadian_));
+    // Where a turn away is this small, the moved edges' crossing, inset /
+    // cos(turn / 2) from the corner, strays outside the arc no further than
+    // the tolerance lets a chord stray inside it.
+    const double halfTurnCosine = inset / (inset + tolerance);
+    mitreCosine_ = 2 * halfTurnCosine * halfTurnCosine - 1;
   }
 
   ClipperLib::Path Ring(const ClipperLib::Path& given) {
@@ -130,14 +135,13 @@ class TRawInset {
     if (sine > 0) {
       // The part cut off each edge to reach the crossing: inset tan(turn / 2).
       const double cut = inset_ * sine / (1 + cosine);
-      if (cut <= 0.5 * std::min(in.length, out.length)) {
-        const TVector sum{in.normal.x + out.normal.x, in.normal.y + out.normal.y};
-        return Add(Plus(at, sum, inset_ / (1 + cosine)));
-      }
+      if (cut <= 0.5 * std::min(in.length, out.length)) return Add(Crossing(at, in, out, cosine));
       Add(Plus(at, in.normal, inset_));
       Add(at);
       return Add(Plus(at, out.normal, inset_));
     }
+    // Turning away a little: one point, where a chord would take two.
+    if (cosine >= mitreCosine_) return Add(Crossing(at, in, out, cosine));
     // Turning away (or straight back): the arc, clockwise from one normal to the other.
     if (cosine > oneStepCosine_) {
       Add(Plus(at, in.normal, inset_));
@@ -154,6 +158,12 @@ class TRawInset {
     Add(Plus(at, out.normal, inset_));
   }
 
+  // Where the lines of the two moved edges cross.
+  TVector Crossing(TVector at, const TEdge& in, const TEdge& out, double cosine) const {
+    const TVector sum{in.normal.x + out.normal.x, in.normal.y + out.normal.y};
+    return Plus(at, sum, inset_ / (1 + cosine));
+  }
+
   void Add(TVector p) {
     const ClipperLib::IntPoint q = Rounded(p);
     if (raw_.empty() || !(raw_.back() == q)) raw_.push_back(q);
@@ -162,6 +172,7 @@ class TRawInset {
   double inset_;
   double stepsPerRadian_;
   double oneStepCosine_;
+  double mitreCosine_;
   std::vector<TEdge> edges_;
   ClipperLib::Path distinct_, corners_;
   ClipperLib::Path raw_;

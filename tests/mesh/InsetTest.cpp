@@ -142,6 +142,26 @@ TEST(ShrinkRings, CornersTurningTowardsTheRegionStaySharp) {
   }
 }
 
+// A hole cut as a polygon of many small corners grows by the inset: each
+// corner turns away from the region so little that the moved edges' crossing
+// stays within the tolerance of the arc, and stands for it alone.
+TEST(ShrinkRings, SmallTurnsAwayKeepOnePointEach) {
+  constexpr double ArcTolerance = 5, Inset = 1000, Radius = 2000;
+  constexpr int Corners = 200;
+  Path hole;
+  for (int k = 0; k < Corners; ++k) {
+    const double a = -2 * std::numbers::pi * k / Corners;  // clockwise, as a hole
+    hole.push_back({std::llround(5000 + Radius * std::cos(a)), std::llround(5000 + Radius * std::sin(a))});
+  }
+  const Paths shrunk = ShrinkRings({Rectangle(0, 0, 10000, 10000), hole}, Inset, ArcTolerance);
+  ASSERT_EQ(shrunk.size(), 2u);
+  const Path& grown = ClipperLib::Area(shrunk[0]) < 0 ? shrunk[0] : shrunk[1];
+  EXPECT_LE(grown.size(), hole.size());  // rounding may leave some in line
+  const double exact = 8000.0 * 8000 - std::numbers::pi * (Radius + Inset) * (Radius + Inset);
+  EXPECT_NEAR(Area(shrunk), exact, (ArcTolerance + 1) * Perimeter(shrunk));
+  EXPECT_EQ(Area(Combined(shrunk, {Rectangle(0, 0, 10000, 10000), hole}, ClipperLib::ctDifference)), 0);
+}
+
 // Every third glyph of FreeSans at the bevel's usual insets: the result lies
 // inside the region, is left as it is by uniting it (whether the raw rings
 // were united or stood as they were), and is apart from Clipper's
