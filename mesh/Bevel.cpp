@@ -313,6 +313,15 @@ void ReturnStrayPoints(TRegion& band, const std::vector<ClipperLib::Paths>& laye
 
 namespace {
 
+// The largest outer ring, where there is one: it stands for its layer, as
+// a piece's outer ring does.
+std::size_t LargestRing(const ClipperLib::Paths& rings) {
+  return static_cast<std::size_t>(
+      std::max_element(rings.begin(), rings.end(),
+                       [](const auto& a, const auto& b) { return ClipperLib::Area(a) < ClipperLib::Area(b); }) -
+      rings.begin());
+}
+
 // The inset's rings in the order of the layer below, each inside its own
 // (an outer ring inside the outer ring below, a hole around the hole below,
 // as holes grow when the region shrinks). None when the inset changed the
@@ -518,10 +527,7 @@ class TLayeredFace {
     // The band: the layer below with the layer above's rings turned about,
     // the even-odd region of them all. The largest outer ring above comes
     // first, to stand for its layer.
-    const auto largest = std::max_element(clipped.begin(), clipped.end(), [](const auto& a, const auto& b) {
-      return ClipperLib::Area(a) < ClipperLib::Area(b);
-    });
-    std::iter_swap(clipped.begin(), largest);
+    std::swap(clipped[0], clipped[LargestRing(clipped)]);
     ClipperLib::Paths turned = clipped;
     for (ClipperLib::Path& ring : turned) std::reverse(ring.begin(), ring.end());
     if (!AddTriangulated(turned, k, true)) return false;
@@ -600,10 +606,7 @@ class TLayeredFace {
     points_.ringPoints.insert(points_.ringPoints.end(), changed.ringPoints.begin(), changed.ringPoints.end());
     points_.chains.insert(points_.chains.end(), changed.chains.begin(), changed.chains.end());
     points_.added = points_.added || changed.added;
-    const std::size_t first = static_cast<std::size_t>(
-        std::max_element(rings_.begin(), rings_.end(),
-                         [](const auto& a, const auto& b) { return ClipperLib::Area(a) < ClipperLib::Area(b); }) -
-        rings_.begin());
+    const std::size_t first = LargestRing(rings_);
     std::swap(rings_[0], rings_[first]);
     std::swap(points_.ringPoints[0], points_.ringPoints[first]);
     std::swap(points_.chains[0], points_.chains[first]);
