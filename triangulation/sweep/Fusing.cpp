@@ -4,12 +4,16 @@
 // T-junctions, holes between the two and crossings leave them apart.
 #include "triangulation/sweep/Fusing.hpp"
 
+#include "triangulation/sweep/BoxTree.hpp"
 #include "triangulation/sweep/RingPolygon.hpp"
 #include "triangulation/sweep/SlabSweep.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -112,26 +116,26 @@ class TCornerReach {
 
 enum class TEdgeMeeting { None, Inserted, TJunction };
 
-// Phase one for the edge pair e->e2 of A and f->f2 of B.
-// mayShareEnds false says neither end pairing can be Near, so those tests are
-// skipped.
-TEdgeMeeting MeetEdges(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B, TRingVertex* e, TRingVertex* e2,
-                       TRingVertex* f, TRingVertex* f2, bool mayShareEnds) {
-  if (mayShareEnds && Near(*e, *f) && Near(*e2, *f2)) {
-    MarkShared(e, f);
-    MarkShared(e2, f2);
-    return TEdgeMeeting::None;
-  }
-  if (mayShareEnds && Near(*e, *f2) && Near(*e2, *f)) {
-    MarkShared(e, f2);
-    MarkShared(e2, f);
-    return TEdgeMeeting::None;
-  }
+enum class TMeetKind { None, SharedSame, SharedOpposite, Crossing, TJunction };
+
+struct TMeeting {
+  TMeetKind kind;
+  double tA = 0, tB = 0;
+  TCrossingPoint X{};
+};
+
+// What phase one finds for the edge pair e->e2 of A and f->f2 of B, without
+// marking anything. mayShareEnds false says neither end pairing can be Near,
+// so those tests are skipped.
+TMeeting ClassifyMeeting(const TRingVertex* e, const TRingVertex* e2, const TRingVertex* f, const TRingVertex* f2,
+                         bool mayShareEnds) {
+  if (mayShareEnds && Near(*e, *f) && Near(*e2, *f2)) return {TMeetKind::SharedSame};
+  if (mayShareEnds && Near(*e, *f2) && Near(*e2, *f)) return {TMeetKind::SharedOpposite};
   const double dAx = e2->x - e->x, dAy = e2->y - e->y;
   const double dBx = f2->x - f->x, dBy = f2->y - f->y;
   const double wx = e->x - f->x, wy = e->y - f->y;
   const double den = dBy * dAx - dAy * dBx;
-  if (NearZero(den)) return TEdgeMeeting::None;
+  if (NearZero(den)) return {TMeetKind::None};
   const double tA = (wy * dBx - dBy * wx) / den;
   const double tB = (wy * dAx - dAy * wx) / den;
   // A parameter within rounding of 0 or 1 is an end, even when it lies just
@@ -143,16 +147,40 @@ TEdgeMeeting MeetEdges(TTriangulatorState& state, TRingPolygon& A, TRingPolygon&
   if (insideA && insideB) {
     const TCrossingPoint X{e->x * (1 - tA) + e2->x * tA, e->y * (1 - tA) + e2->y * tA};
     for (const TRingVertex* end : {e, e2, f, f2})
-      if (ApproxSamePlace(X, *end, Tolerance)) return TEdgeMeeting::None;
-    TRingVertex* U = NewIntersectionVertex(state, X.x, X.y, tA);
-    TRingVertex* V = NewIntersectionVertex(state, X.x, X.y, tB);
-    U->neighbour = V;
-    V->neighbour = U;
-    InsertByAlpha(A, e, e2, U);
-    InsertByAlpha(B, f, f2, V);
-    return TEdgeMeeting::Inserted;
+      if (ApproxSamePlace(X, *end, Tolerance)) return {TMeetKind::None};
+    return {TMeetKind::Crossing, tA, tB, X};
   }
-  if ((atEndA && insideB) || (insideA && atEndB)) return TEdgeMeeting::TJunction;
+  if ((atEndA && insideB) || (insideA && atEndB)) return {TMeetKind::TJunction};
+  return {TMeetKind::None};
+}
+
+// Phase one for the edge pair e->e2 of A and f->f2 of B.
+TEdgeMeeting MeetEdges(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B, TRingVertex* e, TRingVertex* e2,
+                       TRingVertex* f, TRingVertex* f2, bool mayShareEnds) {
+  const TMeeting meeting = ClassifyMeeting(e, e2, f, f2, mayShareEnds);
+  switch (meeting.kind) {
+    case TMeetKind::SharedSame:
+      MarkShared(e, f);
+      MarkShared(e2, f2);
+      return TEdgeMeeting::None;
+    case TMeetKind::SharedOpposite:
+      MarkShared(e, f2);
+      MarkShared(e2, f);
+      return TEdgeMeeting::None;
+    case TMeetKind::Crossing: {
+      TRingVertex* U = NewIntersectionVertex(state, meeting.X.x, meeting.X.y, meeting.tA);
+      TRingVertex* V = NewIntersectionVertex(state, meeting.X.x, meeting.X.y, meeting.tB);
+      U->neighbour = V;
+      V->neighbour = U;
+      InsertByAlpha(A, e, e2, U);
+      InsertByAlpha(B, f, f2, V);
+      return TEdgeMeeting::Inserted;
+    }
+    case TMeetKind::TJunction:
+      return TEdgeMeeting::TJunction;
+    case TMeetKind::None:
+      break;
+  }
   return TEdgeMeeting::None;
 }
 
@@ -170,15 +198,14 @@ TEdgeMeeting MeetEdges(TTriangulatorState& state, TRingPolygon& A, TRingPolygon&
 // could overflow, and other rings than small ones, turn it off.
 class TMeetPrune {
  public:
-  TMeetPrune(const TRingPolygon& A, const TRingPolygon& B) {
+  TMeetPrune(const TRingPolygon& A, const TRingPolygon& B) : TMeetPrune(B, LargestOf(A), AllFinite(VerticesOf(A))) {}
+
+  // For an A of which only the largest coordinate (or one above it) and
+  // whether all are finite are known: a larger one only prunes less.
+  TMeetPrune(const TRingPolygon& B, double largestOfA, bool finiteA) {
     if (B.count > MeetPruneCorners) return;
-    double largest = 0;
-    bool finite = true;
-    for (const TRingPolygon* ring : {&A, &B})
-      for (const TRingVertex& v : VerticesOf(*ring)) {
-        finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
-        largest = Max(largest, Max(std::fabs(v.x), std::fabs(v.y)));
-      }
+    const double largest = Max(largestOfA, LargestOf(B));
+    const bool finite = finiteA && AllFinite(VerticesOf(B));
     if (!finite || !(largest < MeetPruneLargest)) return;
     const double reach = MeetReachAbsolute + MeetReachRelative * largest;
     box_ = Grown(BoxOf(B), reach);
@@ -186,8 +213,20 @@ class TMeetPrune {
       for (const TRingVertex* w = v->next; w != B.first; w = w->next) {
         const double cx = w->x - v->x, cy = w->y - v->y, length = std::hypot(cx, cy);
         chords_.push_back({length > 0 ? -cy / length : 0, length > 0 ? cx / length : 0, cx == 0, cy == 0});
+        directions_.emplace_back(cx, cy);
       }
     on_ = true;
+  }
+
+  bool On() const { return on_; }
+  const TRingBox& Box() const { return box_; }
+  // The chords of B, as the direction from one corner to another.
+  const std::vector<std::pair<double, double>>& ChordDirections() const { return directions_; }
+
+  static double LargestOf(const TRingPolygon& ring) {
+    double largest = 0;
+    for (const TRingVertex& v : VerticesOf(ring)) largest = Max(largest, Max(std::fabs(v.x), std::fabs(v.y)));
+    return largest;
   }
 
   bool Apart(const TRingVertex& e, const TRingVertex& e2) const {
@@ -208,6 +247,7 @@ class TMeetPrune {
   bool on_ = false;
   TRingBox box_{};
   std::vector<TChord> chords_;
+  std::vector<std::pair<double, double>> directions_;
 };
 
 // Phase one over all edge pairs; false when a T-junction abandons the union.
@@ -242,14 +282,18 @@ bool FindIntersections(TTriangulatorState& state, TRingPolygon& A, TRingPolygon&
 
 // Phase two: an intersection vertex is left forwards when the ring is outside
 // the other outline just after it.
-void MarkEntries(TRingPolygon& ring, const TRingPolygon& other) {
-  bool inside = PointInRing(ring.first->x, ring.first->y, other);
+// inside: whether the ring's first vertex is inside the other outline.
+void MarkEntriesFrom(TRingPolygon& ring, bool inside) {
   TRingVertex* v = ring.first;
   for (std::int32_t k = 0; k < ring.count; ++k, v = v->next) {
     if (!v->intersection) continue;
     v->entry = inside;
     inside = !inside;
   }
+}
+
+void MarkEntries(TRingPolygon& ring, const TRingPolygon& other) {
+  MarkEntriesFrom(ring, PointInRing(ring.first->x, ring.first->y, other));
 }
 
 TRingVertex* FirstUnvisited(TRingPolygon& ring) {
@@ -575,36 +619,54 @@ double PointSegmentDistance(double px, double py, double ax, double ay, double b
   return NearZero(d2) ? d2 : std::sqrt(d2);
 }
 
+namespace {
+
+// Touches for the edge a->a2 of A, nearB being B's box Widened.
+bool EdgeTouches(const TRingVertex& a, const TRingVertex& a2, const TRingPolygon& B, const TRingBox& nearB) {
+  if (EdgeApartFromBox(a, a2, nearB)) return false;  // no corner or edge of B within reach
+  const TRingVertex* b = B.first;
+  for (std::int32_t j = 0; j < B.count; ++j, b = b->next) {
+    const TRingVertex& b2 = *b->next;
+    if (!FarFromSegmentBox(a, *b, b2) && NearZero(PointSegmentDistance(a.x, a.y, b->x, b->y, b2.x, b2.y)) &&
+        !Near(a, *b) && !Near(a, b2))
+      return true;
+    if (!FarFromSegmentBox(*b, a, a2) && NearZero(PointSegmentDistance(b->x, b->y, a.x, a.y, a2.x, a2.y)) &&
+        !Near(*b, a) && !Near(*b, a2))
+      return true;
+    if ((Near(a, *b) && Near(a2, b2)) || (Near(a, b2) && Near(a2, *b))) return true;
+  }
+  return false;
+}
+
+// CrossesProperly for the edge q->q2 of A (an original one).
+bool EdgeCrossesProperly(const TRingVertex& q, const TRingVertex& q2, const TRingPolygon& B, const TRingBox& boxB) {
+  // Apart from B's box means apart from every edge's box of B.
+  if (EdgeApartFromBox(q, q2, boxB)) return false;
+  return AnyOriginalEdge(B, [&](const TRingVertex& p, const TRingVertex& p2) { return EdgesCross(q, q2, p, p2); });
+}
+
+// PointInRing's flip for the edge r->s.
+bool RayCrosses(double px, double py, const TRingVertex& r, const TRingVertex& s) {
+  const bool spans = (r.y < py && py <= s.y) || (s.y < py && py <= r.y);
+  return spans && (px >= r.x || px >= s.x) && px > r.x + (py - r.y) / (s.y - r.y) * (s.x - r.x);
+}
+
+}  // namespace
+
 bool Touches(const TRingPolygon& A, const TRingPolygon& B) {
   if (!A.first || !B.first) return false;
   const TRingBox nearB = Widened(BoxOf(B));
   const TRingVertex* a = A.first;
-  for (std::int32_t i = 0; i < A.count; ++i, a = a->next) {
-    const TRingVertex& a2 = *a->next;
-    if (EdgeApartFromBox(*a, a2, nearB)) continue;  // no corner or edge of B within reach
-    const TRingVertex* b = B.first;
-    for (std::int32_t j = 0; j < B.count; ++j, b = b->next) {
-      const TRingVertex& b2 = *b->next;
-      if (!FarFromSegmentBox(*a, *b, b2) && NearZero(PointSegmentDistance(a->x, a->y, b->x, b->y, b2.x, b2.y)) &&
-          !Near(*a, *b) && !Near(*a, b2))
-        return true;
-      if (!FarFromSegmentBox(*b, *a, a2) && NearZero(PointSegmentDistance(b->x, b->y, a->x, a->y, a2.x, a2.y)) &&
-          !Near(*b, *a) && !Near(*b, a2))
-        return true;
-      if ((Near(*a, *b) && Near(a2, b2)) || (Near(*a, b2) && Near(a2, *b))) return true;
-    }
-  }
+  for (std::int32_t i = 0; i < A.count; ++i, a = a->next)
+    if (EdgeTouches(*a, *a->next, B, nearB)) return true;
   return false;
 }
 
 bool CrossesProperly(const TRingPolygon& A, const TRingPolygon& B) {
   if (!A.first || !B.first) return false;
   const TRingBox boxB = BoxOf(B);
-  return AnyOriginalEdge(A, [&](const TRingVertex& q, const TRingVertex& q2) {
-    // Apart from B's box means apart from every edge's box of B.
-    if (EdgeApartFromBox(q, q2, boxB)) return false;
-    return AnyOriginalEdge(B, [&](const TRingVertex& p, const TRingVertex& p2) { return EdgesCross(q, q2, p, p2); });
-  });
+  return AnyOriginalEdge(A,
+                         [&](const TRingVertex& q, const TRingVertex& q2) { return EdgeCrossesProperly(q, q2, B, boxB); });
 }
 
 bool CrossesItself(const TRingPolygon& ring) {
@@ -636,11 +698,8 @@ bool CrossesItself(const TRingPolygon& ring) {
 bool PointInRing(double px, double py, const TRingPolygon& ring) {
   bool inside = false;
   const TRingVertex* r = ring.first;
-  for (std::int32_t k = 0; k < ring.count; ++k, r = r->next) {
-    const TRingVertex& s = *r->next;
-    const bool spans = (r->y < py && py <= s.y) || (s.y < py && py <= r->y);
-    if (spans && (px >= r->x || px >= s.x) && px > r->x + (py - r->y) / (s.y - r->y) * (s.x - r->x)) inside = !inside;
-  }
+  for (std::int32_t k = 0; k < ring.count; ++k, r = r->next)
+    if (RayCrosses(px, py, *r, *r->next)) inside = !inside;
   return inside;
 }
 
@@ -672,6 +731,602 @@ TRingPolygonList* UnionRings(TTriangulatorState& state, TRingPolygon& A, TRingPo
 
 namespace {
 
+// The growing polygon kept as one ring that each union splices in place,
+// with an index over its edges, so that a union with one trapezoid looks
+// only at the edges near it instead of copying and walking the polygon. It
+// takes the common union, a trapezoid sharing one side with the polygon,
+// and answers exactly as the copying union would; for anything else it
+// answers Unsure, and the caller takes the ring back and fuses it the
+// copying way.
+//
+// The ring runs along next, or along prev when flipped (the union walks the
+// polygon backwards, so the direction alternates). A leaf of the box tree
+// holds the edge from a vertex to its edgeTo, the vertex after it along next
+// when the leaf was made; once the two are no longer neighbours the leaf is
+// stale, and the edges made since are listed apart (dirty) until the union
+// is kept. Every index answer is a superset, rechecked by the test it
+// serves, so no tolerance of the tests changes.
+class TSplicedRing {
+ public:
+  enum class TAnswer { Fused, Refused, Unsure };
+
+  TSplicedRing(TTriangulatorState& state, TRingPolygon* ring) : state_(state), ring_(ring) {
+    first_ = ring->first;
+    count_ = ring->count;
+    TRingVertex* v = first_;
+    for (std::int32_t k = 0; k < count_; ++k, v = v->next) {
+      Include(*v);
+      AddLeaf(v);
+      if (Near(*v, *v->next)) nearNext_.push_back(v);
+    }
+  }
+  TSplicedRing(const TSplicedRing&) = delete;
+  TSplicedRing& operator=(const TSplicedRing&) = delete;
+
+  bool Usable() const { return finite_ && count_ > 3; }
+  std::int32_t Count() const { return count_; }
+
+  // The ring in its own order along next, its edge marks cleared: the marks
+  // of the copying union no longer describe it.
+  TRingPolygon* Release() {
+    TRingVertex* v = first_;
+    for (std::int32_t k = 0; k < count_; ++k) {
+      TRingVertex* after = v->next;
+      if (flip_) std::swap(v->prev, v->next);
+      v->lineage = 0;
+      v->edgeTo = nullptr;
+      v = after;
+    }
+    flip_ = false;
+    ring_->first = first_;
+    ring_->count = count_;
+    return ring_;
+  }
+
+  // AnyEdgeNearBox of the ring.
+  bool AnyEdgeNear(const TRingBox& box) const {
+    const TRingBox near = Widened(box);
+    bool found = false;
+    Query(ToBox(near), [&](TRingVertex* v) { return found = !EdgeApartFromBox(*v, *v->next, near); });
+    return found;
+  }
+
+  // The tests of FuseWith after the nearness test and the union with B (the
+  // other ring without its repeats): Fused when the copying union would
+  // have fused them, the ring then being the union; Refused when it would
+  // not; Unsure when this cannot tell, the ring then being as it was.
+  TAnswer Fuse(TRingPolygon& B, double grownTwiceArea);
+
+ private:
+  struct TRial;
+
+  TRingVertex* Next(const TRingVertex* v) const { return flip_ ? v->prev : v->next; }
+  TRingVertex* Prev(const TRingVertex* v) const { return flip_ ? v->next : v->prev; }
+  // The start, along the ring, of the edge from v to v->next.
+  TRingVertex* EdgeStart(TRingVertex* v) const { return flip_ ? v->next : v; }
+
+  static TBox ToBox(const TRingBox& b) { return {b.minx, b.miny, b.maxx, b.maxy}; }
+  static TBox EdgeBox(const TRingVertex& v, const TRingVertex& w) {
+    return {Min(v.x, w.x), Min(v.y, w.y), Max(v.x, w.x), Max(v.y, w.y)};
+  }
+
+  void Include(const TRingVertex& v) {
+    finite_ = finite_ && IsFinitePoint(v);
+    everBox_ = {Min(everBox_.minx, v.x), Min(everBox_.miny, v.y), Max(everBox_.maxx, v.x), Max(everBox_.maxy, v.y)};
+    largest_ = Max(largest_, Max(std::fabs(v.x), std::fabs(v.y)));
+  }
+
+  // Direction classes of an edge for the meeting prune: none (a point), flat,
+  // upright, or slanted with its angle in [0, pi).
+  enum class TDirection { Point, Flat, Upright, Slanted };
+  static TDirection DirectionOf(double dx, double dy) {
+    if (dx == 0 && dy == 0) return TDirection::Point;
+    if (dy == 0) return TDirection::Flat;
+    if (dx == 0) return TDirection::Upright;
+    return TDirection::Slanted;
+  }
+  static double AngleOf(double dx, double dy) {
+    double angle = std::atan2(dy, dx);
+    if (angle < 0) angle += Pi;
+    if (!(angle < Pi)) angle -= Pi;
+    return angle;
+  }
+  std::set<TRingVertex*>& ClassSet(TDirection d) {
+    return d == TDirection::Point ? points_ : d == TDirection::Flat ? flats_ : uprights_;
+  }
+
+  void AddTerm(double t) {
+    const double sum = sumHigh_ + t;
+    const double back = sum - sumHigh_;
+    sumLow_ += (sumHigh_ - (sum - back)) + (t - back);
+    sumHigh_ = sum;
+    absSum_ += std::fabs(t);
+  }
+
+  void AddLeaf(TRingVertex* v) {
+    TRingVertex* w = v->next;
+    v->edgeTo = w;
+    v->edgeLeaf = TreeAdd(tree_, EdgeBox(*v, *w), v);
+    const double dx = w->x - v->x, dy = w->y - v->y;
+    if (const TDirection d = DirectionOf(dx, dy); d == TDirection::Slanted)
+      angles_.emplace(AngleOf(dx, dy), v);
+    else
+      ClassSet(d).insert(v);
+    AddTerm(ShoelaceTerm(*v, *w));
+  }
+
+  void RemoveLeaf(TRingVertex* v) {
+    const TRingVertex* w = v->edgeTo;
+    TreeRemove(tree_, v->edgeLeaf);
+    const double dx = w->x - v->x, dy = w->y - v->y;
+    if (const TDirection d = DirectionOf(dx, dy); d == TDirection::Slanted) {
+      auto [from, to] = angles_.equal_range(AngleOf(dx, dy));
+      for (auto it = from; it != to; ++it)
+        if (it->second == v) {
+          angles_.erase(it);
+          break;
+        }
+    } else {
+      ClassSet(d).erase(v);
+    }
+    const double t = -ShoelaceTerm(*v, *w);
+    AddTerm(t);
+    absSum_ -= 2 * std::fabs(t);
+    v->edgeTo = nullptr;
+  }
+
+  // A vertex taken out during a trial has visited set.
+  static bool Linked(const TRingVertex* v) { return !v->visited; }
+  static bool LeafCurrent(const TRingVertex* v) { return v->edgeTo && Linked(v) && v->next == v->edgeTo; }
+
+  // Calls visit(v) for the edge from v to v->next of every current edge whose
+  // box may overlap the box, until visit returns true.
+  template <class TVisit>
+  void Query(const TBox& box, TVisit&& visit) const {
+    bool done = false;
+    TreeQuery(const_cast<TBoxTree&>(tree_), box, [&](std::int32_t leaf) {
+      TRingVertex* v = static_cast<TRingVertex*>(tree_.nodes[leaf].payload);
+      return done = LeafCurrent(v) && visit(v);
+    });
+    for (TRingVertex* v : dirty_) {
+      if (done) return;
+      done = visit(v);
+    }
+  }
+
+  // |twice area| of the ring, and a bound on how far the sum RingTwiceArea
+  // takes along the ring lies from it: recursive summation of n terms errs
+  // by at most (n - 1) u times the sum of their magnitudes (u = 2^-53); the
+  // bound takes twice that and more, for the rounding of the running sums.
+  struct TAreaEstimate {
+    double area, bound;
+  };
+  TAreaEstimate Area(const TRial& trial) const;
+
+  enum class TCheck { No, Yes, Unsure };
+
+  TAnswer FuseClean(TRingPolygon& B, double grownTwiceArea, TRial& trial);
+  TAnswer Meet(TRingPolygon& B, TRial& trial, TRingVertex*& shared) const;
+  TCheck DoublesBackNear() const;
+  bool CrossesItselfNear() const;
+  bool TouchesItselfNear(const TRial& trial) const;
+
+  bool DoublesBackAt(const TRingVertex* v) const {
+    const TRingVertex* before = Prev(v);
+    for (std::int32_t j = 0; j < count_ && before != v && Near(*before, *v); ++j) before = Prev(before);
+    const TRingVertex* after = Next(v);
+    for (std::int32_t j = 0; j < count_ && after != v && Near(*after, *v); ++j) after = Next(after);
+    return SameDirection(*v, *before, *v, *after);
+  }
+
+  static constexpr double Pi = 3.14159265358979323846;
+
+  TTriangulatorState& state_;
+  TRingPolygon* ring_;
+  TRingVertex* first_;
+  std::int32_t count_;
+  bool flip_ = false;
+  TBoxTree tree_;
+  std::multimap<double, TRingVertex*> angles_;
+  std::set<TRingVertex*> points_, flats_, uprights_;
+  double sumHigh_ = 0, sumLow_ = 0, absSum_ = 0;
+  TRingBox everBox_{Infinity, Infinity, -Infinity, -Infinity};
+  double largest_ = 0;
+  bool finite_ = true;
+  std::vector<TRingVertex*> nearNext_;  // v with Near(v, v->next)
+  std::vector<TRingVertex*> dirty_;     // current edges without a current leaf, by their v
+};
+
+// One union tried in place: the repeats taken out (RemoveDuplicateVertices),
+// the other ring's outline spliced in; kept, or undone.
+struct TSplicedRing::TRial {
+  explicit TRial(TSplicedRing& ring)
+      : ring(ring), first(ring.first_), count(ring.count_), flip(ring.flip_) {}
+
+  void TakeOut(TRingVertex* q) {
+    TRing::Unlink(q);
+    q->visited = 1;
+    removed.push_back(q);
+    --ring.count_;
+  }
+
+  void Touched(TRingVertex* v) {
+    if (std::find(touched.begin(), touched.end(), v) == touched.end()) touched.push_back(v);
+  }
+
+  void FindDirty() {
+    ring.dirty_.clear();
+    for (TRingVertex* v : touched)
+      if (Linked(v) && !LeafCurrent(v)) ring.dirty_.push_back(v);
+    for (TRingVertex* v : added) ring.dirty_.push_back(v);
+  }
+
+  void ClearMarks() {
+    for (TRingVertex* v : marked) {
+      v->alpha = 0;
+      v->entry = true;
+      v->intersection = false;
+      v->neighbour = nullptr;
+    }
+    marked.clear();
+  }
+
+  void Undo() {
+    ClearMarks();
+    for (auto it = added.rbegin(); it != added.rend(); ++it) {
+      TRing::Unlink(*it);
+      ring.state_.Arena.ArenaFree(*it);
+    }
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+      TRingVertex* q = *it;
+      q->prev->next = q;
+      q->next->prev = q;
+      q->visited = 0;
+    }
+    ring.first_ = first;
+    ring.count_ = count;
+    ring.flip_ = flip;
+    ring.dirty_.clear();
+  }
+
+  void Keep() {
+    ClearMarks();
+    for (TRingVertex* q : removed)
+      if (q->edgeTo) ring.RemoveLeaf(q);
+    for (TRingVertex* v : touched)
+      if (Linked(v) && v->edgeTo && v->next != v->edgeTo) ring.RemoveLeaf(v);
+    std::vector<TRingVertex*> near;
+    for (TRingVertex* v : ring.nearNext_)
+      if (Linked(v) && Near(*v, *v->next)) near.push_back(v);
+    for (TRingVertex* v : touched)
+      if (Linked(v) && !v->edgeTo) {
+        ring.AddLeaf(v);
+        if (Near(*v, *v->next)) near.push_back(v);
+      }
+    for (TRingVertex* v : added) {
+      ring.Include(*v);
+      ring.AddLeaf(v);
+      if (Near(*v, *v->next)) near.push_back(v);
+    }
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    ring.nearNext_ = std::move(near);
+    for (TRingVertex* q : removed) ring.state_.Arena.ArenaFree(q);
+    ring.dirty_.clear();
+  }
+
+  TSplicedRing& ring;
+  TRingVertex* first;
+  std::int32_t count;
+  bool flip;
+  bool firstWasCorner = false;
+  std::vector<TRingVertex*> removed, touched, added, marked;
+};
+
+TSplicedRing::TAnswer TSplicedRing::Fuse(TRingPolygon& B, double grownTwiceArea) {
+  if (!Usable() || !AllFinite(VerticesOf(B))) return TAnswer::Unsure;
+  TRial trial(*this);
+  const TAnswer answer = FuseClean(B, grownTwiceArea, trial);
+  if (answer == TAnswer::Fused)
+    trial.Keep();
+  else
+    trial.Undo();
+  return answer;
+}
+
+TSplicedRing::TAreaEstimate TSplicedRing::Area(const TRial& trial) const {
+  double high = sumHigh_, low = sumLow_, magnitude = absSum_;
+  const auto add = [&](double t) {
+    const double sum = high + t;
+    const double back = sum - high;
+    low += (high - (sum - back)) + (t - back);
+    high = sum;
+    magnitude += std::fabs(t);
+  };
+  for (const TRingVertex* q : trial.removed)
+    if (q->edgeTo) add(-ShoelaceTerm(*q, *q->edgeTo));
+  for (const TRingVertex* v : trial.touched)
+    if (Linked(v) && v->edgeTo && v->next != v->edgeTo) add(-ShoelaceTerm(*v, *v->edgeTo));
+  for (const TRingVertex* v : dirty_) add(ShoelaceTerm(*v, *v->next));
+  const double bound = 2.5e-16 * (count_ + 4) * magnitude * (1 + 1e-6);
+  return {std::fabs(high + low), bound};
+}
+
+TSplicedRing::TAnswer TSplicedRing::Meet(TRingPolygon& B, TRial& trial, TRingVertex*& shared) const {
+  // Phase one looks at every edge the prune leaves: those near B's box, and
+  // those near parallel to a chord of B (within MeetParallelSine, so that
+  // their angle lies within ChordAngleReach of the chord's).
+  const TMeetPrune prune(B, largest_, finite_);
+  if (!prune.On()) return TAnswer::Unsure;
+  std::vector<TRingVertex*> candidates;
+  Query(ToBox(prune.Box()), [&](TRingVertex* v) {
+    candidates.push_back(EdgeStart(v));
+    return false;
+  });
+  const auto take = [&](TRingVertex* v) {
+    if (LeafCurrent(v)) candidates.push_back(EdgeStart(v));
+  };
+  const auto takeAngles = [&](double from, double to) {
+    for (auto it = angles_.lower_bound(from); it != angles_.end() && !(it->first > to); ++it) take(it->second);
+  };
+  bool flats = false, uprights = false;
+  for (const auto& [cx, cy] : prune.ChordDirections()) {
+    const TDirection d = DirectionOf(cx, cy);
+    if (d == TDirection::Point) return TAnswer::Unsure;  // every edge is near parallel to it
+    const double angle = d == TDirection::Flat ? 0 : d == TDirection::Upright ? Pi / 2 : AngleOf(cx, cy);
+    const double from = angle - ChordAngleReach, to = angle + ChordAngleReach;
+    takeAngles(Max(from, 0), Min(to, Pi));
+    if (from < 0) takeAngles(from + Pi, Pi);
+    if (to > Pi) takeAngles(0, to - Pi);
+    flats = flats || (d != TDirection::Flat && (from < 0 || to > Pi));
+    uprights = uprights || (d != TDirection::Upright && from < Pi / 2 && Pi / 2 < to);
+  }
+  for (TRingVertex* v : points_) take(v);
+  if (flats)
+    for (TRingVertex* v : flats_) take(v);
+  if (uprights)
+    for (TRingVertex* v : uprights_) take(v);
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
+  // B unmarked, every edge of it from a corner to the next.
+  const TCornerReach nearB(B);
+  std::vector<std::pair<TRingVertex*, TRingVertex*>> edgesOfB;
+  TRingVertex* f = B.first;
+  do {
+    edgesOfB.emplace_back(f, NextOriginal(f, B.count));
+    f = f->next;
+  } while (f != B.first);
+  std::vector<TRingVertex*> live;
+  TRingVertex* marker = nullptr;
+  bool tJunction = false;
+  for (TRingVertex* e : candidates) {
+    TRingVertex* e2 = Next(e);
+    if (prune.Apart(*e, *e2)) continue;
+    live.push_back(e);
+    const bool mayShareEnds = nearB.MayBeNear(*e) && nearB.MayBeNear(*e2);
+    for (const auto& [f1, f2] : edgesOfB) {
+      const TMeetKind kind = ClassifyMeeting(e, e2, f1, f2, mayShareEnds).kind;
+      if (kind == TMeetKind::None) continue;
+      if (kind == TMeetKind::Crossing) return TAnswer::Unsure;
+      if (kind == TMeetKind::TJunction) {
+        tJunction = true;
+        continue;
+      }
+      if ((marker && marker != e))
+        return TAnswer::Unsure;
+      marker = e;
+    }
+  }
+  if (tJunction && marker) return TAnswer::Unsure;
+  if (!marker) return TAnswer::Refused;
+  // The walk of phase one starts at the first vertex: an edge ending there
+  // comes after the marks.
+  if (marker == first_) return TAnswer::Unsure;
+
+  // The edge that shares a side, as FindIntersections takes it.
+  TRingVertex* e = marker;
+  TRingVertex* e2 = Next(e);
+  trial.marked = {e, e2};
+  const bool mayShareEnds = nearB.MayBeNear(*e) && nearB.MayBeNear(*e2);
+  int sides = 0;
+  for (auto& [f1, f2] : edgesOfB) {
+    if (f1->intersection) continue;
+    if (f2->intersection) f2 = NextOriginal(f1, B.count);
+    const TMeetKind kind = ClassifyMeeting(e, e2, f1, f2, mayShareEnds).kind;
+    if (kind == TMeetKind::None) continue;
+    if (++sides > 1 || (kind != TMeetKind::SharedSame && kind != TMeetKind::SharedOpposite)) return TAnswer::Unsure;
+    if (kind == TMeetKind::SharedSame) {
+      MarkShared(e, f1);
+      MarkShared(e2, f2);
+    } else {
+      MarkShared(e, f2);
+      MarkShared(e2, f1);
+    }
+  }
+  if (sides != 1) return TAnswer::Unsure;
+  // Every other edge meets B as the marks leave it no more than before.
+  for (TRingVertex* other : live) {
+    if (other == marker) continue;
+    TRingVertex* other2 = Next(other);
+    const bool mayShare = nearB.MayBeNear(*other) && nearB.MayBeNear(*other2);
+    for (auto& [f1, f2] : edgesOfB) {
+      if (f1->intersection) continue;
+      TRingVertex* to = f2->intersection ? NextOriginal(f1, B.count) : f2;
+      if (ClassifyMeeting(other, other2, f1, to, mayShare).kind != TMeetKind::None) return TAnswer::Unsure;
+    }
+  }
+  shared = marker;
+  return TAnswer::Fused;
+}
+
+TSplicedRing::TCheck TSplicedRing::DoublesBackNear() const {
+  std::vector<const TRingVertex*> check;
+  for (TRingVertex* d : dirty_) {
+    const TRingVertex* a = EdgeStart(d);
+    const TRingVertex* a2 = Next(a);
+    check.push_back(a);
+    check.push_back(a2);
+    // Vertices whose run of repeats reaches over the edge, before a (their
+    // walk forwards) and after a2 (their walk backwards).
+    for (const bool forwards : {true, false}) {
+      const TRingVertex* end = forwards ? a : a2;
+      const TRingVertex* w = end;
+      for (std::int32_t k = 1;; ++k) {
+        w = forwards ? Prev(w) : Next(w);
+        if (w == end) break;
+        bool run = true;
+        for (const TRingVertex* x = w; run && x != end;) {
+          x = forwards ? Next(x) : Prev(x);
+          run = Near(*x, *w);
+        }
+        if (!run) break;
+        if (k > RepeatRunLimit) return TCheck::Unsure;
+        check.push_back(w);
+      }
+    }
+  }
+  for (const TRingVertex* v : check)
+    if (DoublesBackAt(v)) return TCheck::Yes;
+  return TCheck::No;
+}
+
+bool TSplicedRing::CrossesItselfNear() const {
+  for (TRingVertex* d : dirty_) {
+    const TRingVertex* a = EdgeStart(d);
+    const TRingVertex* a2 = Next(a);
+    bool crosses = false;
+    Query(EdgeBox(*a, *a2), [&](TRingVertex* v) {
+      const TRingVertex* q = EdgeStart(v);
+      if (q == a) return false;
+      const TRingVertex* q2 = Next(q);
+      return crosses = EdgesCross(*a, *a2, *q, *q2) || EdgesCross(*q, *q2, *a, *a2);
+    });
+    if (crosses) return true;
+  }
+  return false;
+}
+
+bool TSplicedRing::TouchesItselfNear(const TRial& trial) const {
+  const auto corner = [&](const TRingVertex* c) { return !Near(*c, *Next(c)); };
+  std::vector<const TRingVertex*> fresh;
+  for (const TRingVertex* v : trial.added)
+    if (corner(v)) fresh.push_back(v);
+  if (!trial.firstWasCorner && corner(trial.first)) fresh.push_back(trial.first);
+  for (const TRingVertex* n : fresh) {
+    const double reach = ApproxReach(Max(std::fabs(n->x), std::fabs(n->y)));
+    bool touches = false;
+    Query({n->x - reach, n->y - reach, n->x + reach, n->y + reach}, [&](TRingVertex* v) {
+      for (const TRingVertex* c : {v, v->next})
+        if (c != n && corner(c) && Near(*n, *c)) return touches = true;
+      return false;
+    });
+    if (touches) return true;
+  }
+  return false;
+}
+
+TSplicedRing::TAnswer TSplicedRing::FuseClean(TRingPolygon& B, double grownTwiceArea, TRial& trial) {
+  trial.firstWasCorner = !Near(*first_, *Next(first_));
+  // The clean copy: every vertex but the first that repeats the next one out.
+  std::vector<TRingVertex*> repeats;
+  for (TRingVertex* v : nearNext_)
+    if (TRingVertex* q = flip_ ? v->next : v; q != first_) repeats.push_back(q);
+  for (TRingVertex* q : repeats) trial.TakeOut(q);
+  for (TRingVertex* q : repeats) {
+    TRingVertex* p = q->prev;
+    while (!Linked(p)) p = p->prev;
+    trial.Touched(p);
+  }
+  trial.FindDirty();
+
+  // HasNoArea of the clean copy, with a box that holds its box.
+  {
+    const TAreaEstimate clean = Area(trial);
+    const double w = everBox_.maxx - everBox_.minx, h = everBox_.maxy - everBox_.miny;
+    if (!(clean.area - clean.bound > Tolerance * (w * w + h * h))) return TAnswer::Unsure;
+  }
+  const TRingBox nearB = Widened(BoxOf(B));
+  bool touches = false;
+  Query(ToBox(nearB), [&](TRingVertex* v) {
+    const TRingVertex* a = EdgeStart(v);
+    return touches = EdgeTouches(*a, *Next(a), B, nearB);
+  });
+  if (!touches) return TAnswer::Refused;
+  const TRingBox boxB = BoxOf(B);
+  bool crosses = false;
+  Query(ToBox(boxB), [&](TRingVertex* v) {
+    const TRingVertex* q = EdgeStart(v);
+    return crosses = EdgeCrossesProperly(*q, *Next(q), B, boxB);
+  });
+  if (crosses) return TAnswer::Refused;
+
+  TRingVertex* shared = nullptr;
+  if (const TAnswer met = Meet(B, trial, shared); met != TAnswer::Fused) return met;
+  TRingVertex* X1 = Next(shared) == first_ ? first_ : shared;  // the first intersection vertex from the first
+  TRingVertex* X2 = X1 == shared ? Next(shared) : shared;
+
+  // Phase two; the ray of B's first vertex meets only edges in its strip.
+  const bool inA = PointInRing(first_->x, first_->y, B);
+  X1->entry = inA;
+  X2->entry = !inA;
+  bool inB = false;
+  const double px = B.first->x, py = B.first->y;
+  Query({-Infinity, py, px, py}, [&](TRingVertex* v) {
+    const TRingVertex* r = EdgeStart(v);
+    if (RayCrosses(px, py, *r, *Next(r))) inB = !inB;
+    return false;
+  });
+  MarkEntriesFrom(B, inB);
+
+  // Phase three: from X1 round the polygon to X2, then along B back to X1's
+  // partner; anything else is left to the copying union.
+  const bool forwards = X1->entry;
+  if (forwards == (Next(X1) == X2)) return TAnswer::Unsure;
+  TRingVertex* partner = X1->neighbour;
+  TRingVertex* v = X2->neighbour;
+  std::vector<const TRingVertex*> run;
+  TRingVertex* step = v;
+  for (std::int32_t k = 0; k < count_ + B.count; ++k) {
+    step = v->entry ? step->next : step->prev;
+    run.push_back(step);
+    if (step->intersection) break;
+  }
+  if (run.back() != partner) return TAnswer::Unsure;
+
+  TRingVertex* before = X1->next == X2 ? X1 : X2;
+  trial.Touched(before);
+  trial.ClearMarks();
+  if (!forwards) flip_ = !flip_;
+  TRingVertex* anchor = X2;
+  for (const TRingVertex* b : run) {
+    TRingVertex* copy = NewRingVertex(state_, b->x, b->y);
+    TRing::LinkBefore(flip_ ? anchor : anchor->next, copy);
+    trial.added.push_back(copy);
+    ++count_;
+    anchor = copy;
+  }
+  first_ = X1;
+  trial.FindDirty();
+
+  // The tests of the outline. The polygon passed them, so only what the
+  // splice changed is asked: edges and corners made by it, and vertices
+  // whose runs of repeats reach an edge made by it.
+  const TAreaEstimate fused = Area(trial);
+  const double parts = grownTwiceArea + std::fabs(RingTwiceArea(B));
+  const double low = fused.area - fused.bound, high = fused.area + fused.bound;
+  if (!(low > 0)) return TAnswer::Unsure;
+  const auto keeps = [&](double area) { return std::fabs(area - parts) <= KeptAreaTolerance * parts; };
+  const bool keepsLow = keeps(low), keepsHigh = keeps(high);
+  if (!keepsLow && !keepsHigh && (low - parts > 0) == (high - parts > 0)) return TAnswer::Refused;
+  if (!(keepsLow && keepsHigh)) return TAnswer::Unsure;
+  const TCheck doublesBack = DoublesBackNear();
+  if (doublesBack == TCheck::Yes) return TAnswer::Refused;
+  if (doublesBack == TCheck::Unsure) return TAnswer::Unsure;
+  if (CrossesItselfNear() || TouchesItselfNear(trial)) return TAnswer::Refused;
+  return TAnswer::Fused;
+}
+
 // Apart: no edge of the growing polygon comes near the other ring.
 // WithoutArea: the other ring has no area, so no polygon ever takes it.
 enum class TFuseOutcome { Fused, Apart, WithoutArea, Refused };
@@ -688,7 +1343,42 @@ class TGrowingPolygon {
   TGrowingPolygon& operator=(const TGrowingPolygon&) = delete;
   ~TGrowingPolygon() { ForgetClean(); }
 
-  TRingPolygon* Ring() const { return ring_; }
+  // The polygon as a ring in its own order.
+  TRingPolygon* Ring() {
+    Unsplice();
+    return ring_;
+  }
+  std::int32_t Count() const { return spliced_ ? spliced_->Count() : ring_->count; }
+
+  bool AnyEdgeNear(const TRingBox& box) const {
+    return spliced_ ? spliced_->AnyEdgeNear(box) : AnyEdgeNearBox(*ring_, box);
+  }
+
+  // The polygon spliced in place, once it has passed the outline tests (the
+  // spliced ring asks only what a union changes) and is large enough for
+  // its index to pay.
+  TSplicedRing* Spliced() {
+    if (!spliced_ && unions_ >= 1 && ring_->count >= SplicedFrom && !unsplicable_) {
+      ForgetClean();
+      spliced_.emplace(state_, ring_);
+      if (!spliced_->Usable()) {
+        unsplicable_ = true;
+        Unsplice();
+      }
+    }
+    return spliced_ ? &*spliced_ : nullptr;
+  }
+
+  void Unsplice() {
+    if (spliced_) ring_ = spliced_->Release();
+    spliced_.reset();
+  }
+
+  // The spliced ring took a trapezoid of that twice area.
+  void Absorbed(double absorbedTwiceArea) {
+    partsTwiceArea_ += absorbedTwiceArea;
+    ++unions_;
+  }
   // What the trapezoids it took add up to.
   double PartsTwiceArea() const { return partsTwiceArea_; }
 
@@ -740,6 +1430,8 @@ class TGrowingPolygon {
   bool cleanHasArea_ = false;
   double partsTwiceArea_;
   std::int32_t unions_ = 0;
+  std::optional<TSplicedRing> spliced_;
+  bool unsplicable_ = false;
 };
 
 // The union of A and B, when it is one simple polygon that keeps both areas;
@@ -765,8 +1457,7 @@ TRingPolygon* SimpleUnion(TTriangulatorState& state, TRingPolygon& A, double gro
 }
 
 TFuseOutcome FuseWith(TTriangulatorState& state, TGrowingPolygon& growing, TRingPolygon& other) {
-  const TRingPolygon& current = *growing.Ring();
-  if (!current.first || !other.first) return TFuseOutcome::Refused;
+  if (growing.Count() == 0 || !other.first) return TFuseOutcome::Refused;
   // The other ring is one trapezoid, so whether it has area is settled on
   // four corners; every test after it is a pass over the growing polygon.
   TRingPolygon* B = CopyRing(state, other);
@@ -774,15 +1465,25 @@ TFuseOutcome FuseWith(TTriangulatorState& state, TGrowingPolygon& growing, TRing
   TFuseOutcome outcome = TFuseOutcome::Refused;
   if (HasNoArea(*B)) {
     outcome = TFuseOutcome::WithoutArea;
-  } else if (!AnyEdgeNearBox(current, BoxOf(other))) {
+  } else if (!growing.AnyEdgeNear(BoxOf(other))) {
     outcome = TFuseOutcome::Apart;
-  } else if (growing.CleanHasArea() && Touches(growing.Clean(), *B) && !CrossesProperly(growing.Clean(), *B)) {
-    TRingPolygon* A = growing.TakeClean();
-    if (TRingPolygon* fused = SimpleUnion(state, *A, growing.PartsTwiceArea(), growing.Unions(), *B)) {
-      growing.Replace(fused, std::fabs(RingTwiceArea(*B)));
+  } else {
+    TSplicedRing::TAnswer answer = TSplicedRing::TAnswer::Unsure;
+    if (TSplicedRing* spliced = growing.Spliced()) answer = spliced->Fuse(*B, growing.PartsTwiceArea());
+    if (answer == TSplicedRing::TAnswer::Fused) {
+      growing.Absorbed(std::fabs(RingTwiceArea(*B)));
       outcome = TFuseOutcome::Fused;
+    } else if (answer == TSplicedRing::TAnswer::Unsure) {
+      growing.Unsplice();
+      if (growing.CleanHasArea() && Touches(growing.Clean(), *B) && !CrossesProperly(growing.Clean(), *B)) {
+        TRingPolygon* A = growing.TakeClean();
+        if (TRingPolygon* fused = SimpleUnion(state, *A, growing.PartsTwiceArea(), growing.Unions(), *B)) {
+          growing.Replace(fused, std::fabs(RingTwiceArea(*B)));
+          outcome = TFuseOutcome::Fused;
+        }
+        FreeRingPolygon(state, A);
+      }
     }
-    FreeRingPolygon(state, A);
   }
   FreeRingPolygon(state, B);
   return outcome;
@@ -830,7 +1531,7 @@ void ForgetApartNear(TFusing& fusing, const TRingPolygon& absorbed) {
 // Asks the trapezoid of a leaf to join the polygon and notes what was learnt.
 TFuseOutcome AskToJoin(TTriangulatorState& state, TFusing& fusing, TGrowingPolygon& growing, std::int32_t leaf) {
   TRingPolygon& other = *static_cast<TQuad*>(fusing.tree.nodes[leaf].payload)->ring;
-  const auto polygonSize = static_cast<std::size_t>(growing.Ring()->count);
+  const auto polygonSize = static_cast<std::size_t>(growing.Count());
   const TFuseOutcome outcome = FuseWith(state, growing, other);
   if (outcome != TFuseOutcome::WithoutArea) fusing.spent += polygonSize;
   TKnown& known = fusing.known[static_cast<std::size_t>(leaf)];

@@ -33,6 +33,10 @@
 //          meeting point it computes within about 1e-8 × S of the true one.
 //          The other outline (a trapezoid) has at most 6 corners for the
 //          test to pay.
+//   1e-5   ChordAngleReach: an edge within MeetParallelSine of parallel to a
+//          chord (2e-6 of |ax| + |ay|, so a sine below 2.9e-6) lies within
+//          2.9e-6 of the chord's angle; the fusing's angle index looks this
+//          far on either side, far beyond the rounding of atan2.
 // Work budgets (results do not depend on the walks; the bounds only stop
 // hostile input, where rounded crossing points keep making new crossings):
 //   2n + 16 passes and n² + 16 splits for n edges (with exact arithmetic an
@@ -43,6 +47,9 @@
 //   records on; at most 16 edges of a fused outline that are not known
 //   tried against all its edges (their pairs cost that many passes), past
 //   that the sorting test;
+//   a growing polygon is spliced in place from 64 vertices on (below, the
+//   copying union is as quick), and a union whose runs of repeats reach
+//   more than 32 vertices past an edge it made is left to the copying one;
 //   1 000 000 + 2 000 per
 //   input point vertices of growing polygon walked by the fusing (the glyphs
 //   of the fonts tried spend at most about 840 per point and 3.1 million in
@@ -70,6 +77,9 @@ inline constexpr double MeetReachRelative = 1e-7;
 inline constexpr double MeetParallelSine = 2e-6;
 inline constexpr double MeetPruneLargest = 1e50;
 inline constexpr std::int32_t MeetPruneCorners = 6;
+inline constexpr double ChordAngleReach = 1e-5;
+inline constexpr std::int32_t SplicedFrom = 64;
+inline constexpr std::int32_t RepeatRunLimit = 32;
 
 constexpr std::size_t PassLimit(std::size_t edges) { return 2 * edges + 16; }
 constexpr std::size_t SplitLimit(std::size_t edges) { return edges * edges + 16; }

@@ -99,6 +99,10 @@ struct TRingVertex {
   std::int32_t visited;
   // Fusing: where the edge to the next vertex comes from (TEdgeLineage).
   std::int32_t lineage;
+  // Fusing in place: the leaf of the edge to edgeTo in the edge index of the
+  // growing polygon (edgeTo null when the vertex has none).
+  std::int32_t edgeLeaf;
+  TRingVertex* edgeTo;
 };
 
 struct TRingPolygon {
