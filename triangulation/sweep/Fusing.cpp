@@ -9,11 +9,14 @@
 #include "triangulation/sweep/SlabSweep.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -212,8 +215,8 @@ class TMeetPrune {
     for (const TRingVertex* v = B.first; v->next != B.first; v = v->next)
       for (const TRingVertex* w = v->next; w != B.first; w = w->next) {
         const double cx = w->x - v->x, cy = w->y - v->y, length = std::hypot(cx, cy);
-        chords_.push_back({length > 0 ? -cy / length : 0, length > 0 ? cx / length : 0, cx == 0, cy == 0});
-        directions_.emplace_back(cx, cy);
+        chords_[chordCount_] = {length > 0 ? -cy / length : 0, length > 0 ? cx / length : 0, cx == 0, cy == 0};
+        directions_[chordCount_++] = {cx, cy};
       }
     on_ = true;
   }
@@ -221,7 +224,7 @@ class TMeetPrune {
   bool On() const { return on_; }
   const TRingBox& Box() const { return box_; }
   // The chords of B, as the direction from one corner to another.
-  const std::vector<std::pair<double, double>>& ChordDirections() const { return directions_; }
+  std::span<const std::pair<double, double>> ChordDirections() const { return {directions_.data(), chordCount_}; }
 
   static double LargestOf(const TRingPolygon& ring) {
     double largest = 0;
@@ -234,7 +237,7 @@ class TMeetPrune {
     const double ax = e2.x - e.x, ay = e2.y - e.y;
     // |a·n| above MeetParallelSine × (|ax| + |ay|) puts the sine above it.
     const double least = MeetParallelSine * (std::fabs(ax) + std::fabs(ay));
-    for (const TChord& c : chords_)
+    for (const TChord& c : std::span(chords_.data(), chordCount_))
       if (!(std::fabs(ax * c.nx + ay * c.ny) > least) && !(c.upright && ax == 0) && !(c.flat && ay == 0)) return false;
     return true;
   }
@@ -246,8 +249,10 @@ class TMeetPrune {
   };
   bool on_ = false;
   TRingBox box_{};
-  std::vector<TChord> chords_;
-  std::vector<std::pair<double, double>> directions_;
+  static constexpr std::size_t MostChords = MeetPruneCorners * (MeetPruneCorners - 1) / 2;
+  std::array<TChord, MostChords> chords_{};
+  std::array<std::pair<double, double>, MostChords> directions_{};
+  std::size_t chordCount_ = 0;
 };
 
 // Phase one over all edge pairs; false when a T-junction abandons the union.
@@ -831,7 +836,7 @@ class TSplicedRing {
     if (!(angle < Pi)) angle -= Pi;
     return angle;
   }
-  std::set<TRingVertex*>& ClassSet(TDirection d) {
+  std::pmr::set<TRingVertex*>& ClassSet(TDirection d) {
     return d == TDirection::Point ? points_ : d == TDirection::Flat ? flats_ : uprights_;
   }
 
@@ -844,9 +849,32 @@ class TSplicedRing {
   }
 
   void AddLeaf(TRingVertex* v) {
+    v->edgeLeaf = TreeAdd(tree_, EdgeBox(*v, *v->next), v);
+    IndexEdge(v);
+  }
+
+  void RemoveLeaf(TRingVertex* v) {
+    TreeRemove(tree_, v->edgeLeaf);
+    ForgetEdge(v);
+  }
+
+  // The edge from v now ends at v->next: a leaf whose box (grown by the
+  // tree's margin) still holds the edge stays as it is.
+  void MoveLeaf(TRingVertex* v) {
+    const TBox box = EdgeBox(*v, *v->next);
+    const TBox& held = tree_.nodes[v->edgeLeaf].box;
+    if (!(held.minx <= box.minx && held.miny <= box.miny && box.maxx <= held.maxx && box.maxy <= held.maxy)) {
+      RemoveLeaf(v);
+      AddLeaf(v);
+      return;
+    }
+    ForgetEdge(v);
+    IndexEdge(v);
+  }
+
+  void IndexEdge(TRingVertex* v) {
     TRingVertex* w = v->next;
     v->edgeTo = w;
-    v->edgeLeaf = TreeAdd(tree_, EdgeBox(*v, *w), v);
     const double dx = w->x - v->x, dy = w->y - v->y;
     if (const TDirection d = DirectionOf(dx, dy); d == TDirection::Slanted)
       angles_.emplace(AngleOf(dx, dy), v);
@@ -855,9 +883,8 @@ class TSplicedRing {
     AddTerm(ShoelaceTerm(*v, *w));
   }
 
-  void RemoveLeaf(TRingVertex* v) {
+  void ForgetEdge(TRingVertex* v) {
     const TRingVertex* w = v->edgeTo;
-    TreeRemove(tree_, v->edgeLeaf);
     const double dx = w->x - v->x, dy = w->y - v->y;
     if (const TDirection d = DirectionOf(dx, dy); d == TDirection::Slanted) {
       auto [from, to] = angles_.equal_range(AngleOf(dx, dy));
@@ -906,7 +933,7 @@ class TSplicedRing {
   enum class TCheck { No, Yes, Unsure };
 
   TAnswer FuseClean(TRingPolygon& B, double grownTwiceArea, TRial& trial);
-  TAnswer Meet(TRingPolygon& B, TRial& trial, TRingVertex*& shared) const;
+  TAnswer Meet(TRingPolygon& B, TRial& trial, TRingVertex*& shared);
   TCheck DoublesBackNear() const;
   bool CrossesItselfNear() const;
   bool TouchesItselfNear(const TRial& trial) const;
@@ -927,21 +954,38 @@ class TSplicedRing {
   std::int32_t count_;
   bool flip_ = false;
   TBoxTree tree_;
-  std::multimap<double, TRingVertex*> angles_;
-  std::set<TRingVertex*> points_, flats_, uprights_;
+  std::pmr::unsynchronized_pool_resource pool_;
+  std::pmr::multimap<double, TRingVertex*> angles_{&pool_};
+  std::pmr::set<TRingVertex*> points_{&pool_}, flats_{&pool_}, uprights_{&pool_};
   double sumHigh_ = 0, sumLow_ = 0, absSum_ = 0;
   TRingBox everBox_{Infinity, Infinity, -Infinity, -Infinity};
   double largest_ = 0;
   bool finite_ = true;
   std::vector<TRingVertex*> nearNext_;  // v with Near(v, v->next)
   std::vector<TRingVertex*> dirty_;     // current edges without a current leaf, by their v
+  // Kept from one union to the next so that none allocates.
+  std::vector<TRingVertex*> removed_, touched_, added_, marked_, near_, repeats_, candidates_, live_;
+  std::vector<std::pair<TRingVertex*, TRingVertex*>> edgesOfB_;
+  mutable std::vector<const TRingVertex*> check_, fresh_, run_;
 };
 
 // One union tried in place: the repeats taken out (RemoveDuplicateVertices),
 // the other ring's outline spliced in; kept, or undone.
 struct TSplicedRing::TRial {
   explicit TRial(TSplicedRing& ring)
-      : ring(ring), first(ring.first_), count(ring.count_), flip(ring.flip_) {}
+      : ring(ring),
+        first(ring.first_),
+        count(ring.count_),
+        flip(ring.flip_),
+        removed(ring.removed_),
+        touched(ring.touched_),
+        added(ring.added_),
+        marked(ring.marked_) {
+    removed.clear();
+    touched.clear();
+    added.clear();
+    marked.clear();
+  }
 
   void TakeOut(TRingVertex* q) {
     TRing::Unlink(q);
@@ -994,15 +1038,13 @@ struct TSplicedRing::TRial {
     for (TRingVertex* q : removed)
       if (q->edgeTo) ring.RemoveLeaf(q);
     for (TRingVertex* v : touched)
-      if (Linked(v) && v->edgeTo && v->next != v->edgeTo) ring.RemoveLeaf(v);
-    std::vector<TRingVertex*> near;
+      if (Linked(v) && v->edgeTo && v->next != v->edgeTo) ring.MoveLeaf(v);
+    std::vector<TRingVertex*>& near = ring.near_;
+    near.clear();
     for (TRingVertex* v : ring.nearNext_)
       if (Linked(v) && Near(*v, *v->next)) near.push_back(v);
     for (TRingVertex* v : touched)
-      if (Linked(v) && !v->edgeTo) {
-        ring.AddLeaf(v);
-        if (Near(*v, *v->next)) near.push_back(v);
-      }
+      if (Linked(v) && Near(*v, *v->next)) near.push_back(v);
     for (TRingVertex* v : added) {
       ring.Include(*v);
       ring.AddLeaf(v);
@@ -1010,7 +1052,7 @@ struct TSplicedRing::TRial {
     }
     std::sort(near.begin(), near.end());
     near.erase(std::unique(near.begin(), near.end()), near.end());
-    ring.nearNext_ = std::move(near);
+    std::swap(ring.nearNext_, near);
     for (TRingVertex* q : removed) ring.state_.Arena.ArenaFree(q);
     ring.dirty_.clear();
   }
@@ -1020,7 +1062,7 @@ struct TSplicedRing::TRial {
   std::int32_t count;
   bool flip;
   bool firstWasCorner = false;
-  std::vector<TRingVertex*> removed, touched, added, marked;
+  std::vector<TRingVertex*>&removed, &touched, &added, &marked;
 };
 
 TSplicedRing::TAnswer TSplicedRing::Fuse(TRingPolygon& B, double grownTwiceArea) {
@@ -1031,6 +1073,14 @@ TSplicedRing::TAnswer TSplicedRing::Fuse(TRingPolygon& B, double grownTwiceArea)
     trial.Keep();
   else
     trial.Undo();
+  // The copying union starts from an unmarked B.
+  for (TRingVertex& f : VerticesOf(B)) {
+    f.alpha = 0;
+    f.entry = true;
+    f.intersection = false;
+    f.visited = false;
+    f.neighbour = nullptr;
+  }
   return answer;
 }
 
@@ -1052,13 +1102,14 @@ TSplicedRing::TAreaEstimate TSplicedRing::Area(const TRial& trial) const {
   return {std::fabs(high + low), bound};
 }
 
-TSplicedRing::TAnswer TSplicedRing::Meet(TRingPolygon& B, TRial& trial, TRingVertex*& shared) const {
+TSplicedRing::TAnswer TSplicedRing::Meet(TRingPolygon& B, TRial& trial, TRingVertex*& shared) {
   // Phase one looks at every edge the prune leaves: those near B's box, and
   // those near parallel to a chord of B (within MeetParallelSine, so that
   // their angle lies within ChordAngleReach of the chord's).
   const TMeetPrune prune(B, largest_, finite_);
   if (!prune.On()) return TAnswer::Unsure;
-  std::vector<TRingVertex*> candidates;
+  std::vector<TRingVertex*>& candidates = candidates_;
+  candidates.clear();
   Query(ToBox(prune.Box()), [&](TRingVertex* v) {
     candidates.push_back(EdgeStart(v));
     return false;
@@ -1091,13 +1142,15 @@ TSplicedRing::TAnswer TSplicedRing::Meet(TRingPolygon& B, TRial& trial, TRingVer
 
   // B unmarked, every edge of it from a corner to the next.
   const TCornerReach nearB(B);
-  std::vector<std::pair<TRingVertex*, TRingVertex*>> edgesOfB;
+  std::vector<std::pair<TRingVertex*, TRingVertex*>>& edgesOfB = edgesOfB_;
+  edgesOfB.clear();
   TRingVertex* f = B.first;
   do {
     edgesOfB.emplace_back(f, NextOriginal(f, B.count));
     f = f->next;
   } while (f != B.first);
-  std::vector<TRingVertex*> live;
+  std::vector<TRingVertex*>& live = live_;
+  live.clear();
   TRingVertex* marker = nullptr;
   bool tJunction = false;
   for (TRingVertex* e : candidates) {
@@ -1145,23 +1198,26 @@ TSplicedRing::TAnswer TSplicedRing::Meet(TRingPolygon& B, TRial& trial, TRingVer
     }
   }
   if (sides != 1) return TAnswer::Unsure;
-  // Every other edge meets B as the marks leave it no more than before.
+  // Every other edge meets B as the marks leave it no more than before:
+  // the edges of B that the marks end elsewhere are asked again.
+  std::size_t changed = 0;
+  for (const auto& [f1, f2] : edgesOfB)
+    if (!f1->intersection && f2->intersection) edgesOfB[changed++] = {f1, NextOriginal(f1, B.count)};
   for (TRingVertex* other : live) {
-    if (other == marker) continue;
+    if (other == marker || changed == 0) continue;
     TRingVertex* other2 = Next(other);
     const bool mayShare = nearB.MayBeNear(*other) && nearB.MayBeNear(*other2);
-    for (auto& [f1, f2] : edgesOfB) {
-      if (f1->intersection) continue;
-      TRingVertex* to = f2->intersection ? NextOriginal(f1, B.count) : f2;
-      if (ClassifyMeeting(other, other2, f1, to, mayShare).kind != TMeetKind::None) return TAnswer::Unsure;
-    }
+    for (std::size_t k = 0; k < changed; ++k)
+      if (ClassifyMeeting(other, other2, edgesOfB[k].first, edgesOfB[k].second, mayShare).kind != TMeetKind::None)
+        return TAnswer::Unsure;
   }
   shared = marker;
   return TAnswer::Fused;
 }
 
 TSplicedRing::TCheck TSplicedRing::DoublesBackNear() const {
-  std::vector<const TRingVertex*> check;
+  std::vector<const TRingVertex*>& check = check_;
+  check.clear();
   for (TRingVertex* d : dirty_) {
     const TRingVertex* a = EdgeStart(d);
     const TRingVertex* a2 = Next(a);
@@ -1209,7 +1265,8 @@ bool TSplicedRing::CrossesItselfNear() const {
 
 bool TSplicedRing::TouchesItselfNear(const TRial& trial) const {
   const auto corner = [&](const TRingVertex* c) { return !Near(*c, *Next(c)); };
-  std::vector<const TRingVertex*> fresh;
+  std::vector<const TRingVertex*>& fresh = fresh_;
+  fresh.clear();
   for (const TRingVertex* v : trial.added)
     if (corner(v)) fresh.push_back(v);
   if (!trial.firstWasCorner && corner(trial.first)) fresh.push_back(trial.first);
@@ -1229,7 +1286,8 @@ bool TSplicedRing::TouchesItselfNear(const TRial& trial) const {
 TSplicedRing::TAnswer TSplicedRing::FuseClean(TRingPolygon& B, double grownTwiceArea, TRial& trial) {
   trial.firstWasCorner = !Near(*first_, *Next(first_));
   // The clean copy: every vertex but the first that repeats the next one out.
-  std::vector<TRingVertex*> repeats;
+  std::vector<TRingVertex*>& repeats = repeats_;
+  repeats.clear();
   for (TRingVertex* v : nearNext_)
     if (TRingVertex* q = flip_ ? v->next : v; q != first_) repeats.push_back(q);
   for (TRingVertex* q : repeats) trial.TakeOut(q);
@@ -1285,7 +1343,8 @@ TSplicedRing::TAnswer TSplicedRing::FuseClean(TRingPolygon& B, double grownTwice
   if (forwards == (Next(X1) == X2)) return TAnswer::Unsure;
   TRingVertex* partner = X1->neighbour;
   TRingVertex* v = X2->neighbour;
-  std::vector<const TRingVertex*> run;
+  std::vector<const TRingVertex*>& run = run_;
+  run.clear();
   TRingVertex* step = v;
   for (std::int32_t k = 0; k < count_ + B.count; ++k) {
     step = v->entry ? step->next : step->prev;

@@ -78,7 +78,7 @@ inline constexpr double MeetParallelSine = 2e-6;
 inline constexpr double MeetPruneLargest = 1e50;
 inline constexpr std::int32_t MeetPruneCorners = 6;
 inline constexpr double ChordAngleReach = 1e-5;
-inline constexpr std::int32_t SplicedFrom = 64;
+inline constexpr std::int32_t SplicedFrom = 16;
 inline constexpr std::int32_t RepeatRunLimit = 32;
 
 constexpr std::size_t PassLimit(std::size_t edges) { return 2 * edges + 16; }
