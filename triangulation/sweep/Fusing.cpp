@@ -830,12 +830,14 @@ class TSplicedRing {
     if (dx == 0) return TDirection::Upright;
     return TDirection::Slanted;
   }
+  // A stand-in for the angle of the direction in [0, pi), in [0, 2): it
+  // grows with the angle and never faster, so an angle within some reach
+  // of another has its stand-in within that reach too; no atan2.
   static double AngleOf(double dx, double dy) {
-    double angle = std::atan2(dy, dx);
-    if (angle < 0) angle += Pi;
-    if (!(angle < Pi)) angle -= Pi;
-    return angle;
+    if (dy < 0 || (dy == 0 && dx < 0)) dx = -dx, dy = -dy;
+    return 1 - dx / (std::fabs(dx) + dy);
   }
+
   std::pmr::set<TRingVertex*>& ClassSet(TDirection d) {
     return d == TDirection::Point ? points_ : d == TDirection::Flat ? flats_ : uprights_;
   }
@@ -946,7 +948,7 @@ class TSplicedRing {
     return SameDirection(*v, *before, *v, *after);
   }
 
-  static constexpr double Pi = 3.14159265358979323846;
+  static constexpr double HalfTurn = 2;  // AngleOf's period
 
   TTriangulatorState& state_;
   TRingPolygon* ring_;
@@ -1124,13 +1126,13 @@ TSplicedRing::TAnswer TSplicedRing::Meet(TRingPolygon& B, TRial& trial, TRingVer
   for (const auto& [cx, cy] : prune.ChordDirections()) {
     const TDirection d = DirectionOf(cx, cy);
     if (d == TDirection::Point) return TAnswer::Unsure;  // every edge is near parallel to it
-    const double angle = d == TDirection::Flat ? 0 : d == TDirection::Upright ? Pi / 2 : AngleOf(cx, cy);
+    const double angle = AngleOf(cx, cy);
     const double from = angle - ChordAngleReach, to = angle + ChordAngleReach;
-    takeAngles(Max(from, 0), Min(to, Pi));
-    if (from < 0) takeAngles(from + Pi, Pi);
-    if (to > Pi) takeAngles(0, to - Pi);
-    flats = flats || (d != TDirection::Flat && (from < 0 || to > Pi));
-    uprights = uprights || (d != TDirection::Upright && from < Pi / 2 && Pi / 2 < to);
+    takeAngles(Max(from, 0), Min(to, HalfTurn));
+    if (from < 0) takeAngles(from + HalfTurn, HalfTurn);
+    if (to > HalfTurn) takeAngles(0, to - HalfTurn);
+    flats = flats || (d != TDirection::Flat && (from < 0 || to > HalfTurn));
+    uprights = uprights || (d != TDirection::Upright && from < HalfTurn / 2 && HalfTurn / 2 < to);
   }
   for (TRingVertex* v : points_) take(v);
   if (flats)

@@ -36,7 +36,8 @@
 //   1e-5   ChordAngleReach: an edge within MeetParallelSine of parallel to a
 //          chord (2e-6 of |ax| + |ay|, so a sine below 2.9e-6) lies within
 //          2.9e-6 of the chord's angle; the fusing's angle index looks this
-//          far on either side, far beyond the rounding of atan2.
+//          far on either side (of a stand-in that grows no faster than the
+//          angle), far beyond the rounding of either.
 // Work budgets (results do not depend on the walks; the bounds only stop
 // hostile input, where rounded crossing points keep making new crossings):
 //   2n + 16 passes and n² + 16 splits for n edges (with exact arithmetic an
@@ -47,7 +48,7 @@
 //   records on; at most 16 edges of a fused outline that are not known
 //   tried against all its edges (their pairs cost that many passes), past
 //   that the sorting test;
-//   a growing polygon is spliced in place from 64 vertices on (below, the
+//   a growing polygon is spliced in place from 16 vertices on (below, the
 //   copying union is as quick), and a union whose runs of repeats reach
 //   more than 32 vertices past an edge it made is left to the copying one;
 //   1 000 000 + 2 000 per
