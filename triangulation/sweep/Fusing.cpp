@@ -4,31 +4,19 @@
 // T-junctions, holes between the two and crossings leave them apart.
 #include "triangulation/sweep/Fusing.hpp"
 
-#include "triangulation/sweep/BoxTree.hpp"
+#include "triangulation/sweep/FusingParts.hpp"
 #include "triangulation/sweep/RingPolygon.hpp"
 #include "triangulation/sweep/SlabSweep.hpp"
+#include "triangulation/sweep/SplicedRing.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <limits>
-#include <map>
-#include <memory_resource>
 #include <optional>
-#include <set>
-#include <span>
 #include <utility>
 #include <vector>
 
 namespace kelp::sweep {
-namespace {
 
-bool Near(const TRingVertex& a, const TRingVertex& b) { return ApproxSamePlace(a, b, Tolerance); }
-
-constexpr double Infinity = std::numeric_limits<double>::infinity();
-
-// The first vertex after v that is not an intersection vertex (v itself
-// when there is no other).
 TRingVertex* NextOriginal(TRingVertex* v, std::int32_t count) {
   TRingVertex* w = v->next;
   for (std::int32_t k = 0; k < count && w != v && w->intersection; ++k) w = w->next;
@@ -45,27 +33,6 @@ void MarkShared(TRingVertex* a, TRingVertex* b) {
   b->neighbour = a;
 }
 
-// Puts an intersection vertex between from and to, ordered by alpha among
-// those already there.
-void InsertByAlpha(TRingPolygon& ring, TRingVertex* from, TRingVertex* to, TRingVertex* v) {
-  TRingVertex* at = from;
-  while (at != to && at->alpha < v->alpha) at = at->next;
-  TRing::LinkBefore(at, v);
-  ++ring.count;
-}
-
-TRingVertex* NewIntersectionVertex(TTriangulatorState& state, double x, double y, double alpha) {
-  TRingVertex* v = NewRingVertex(state, x, y);
-  v->alpha = alpha;
-  v->entry = false;
-  v->intersection = true;
-  return v;
-}
-
-struct TRingBox {
-  double minx, miny, maxx, maxy;
-};
-
 TRingBox BoxOf(const TRingPolygon& ring) {
   TRingBox box{ring.first->x, ring.first->y, ring.first->x, ring.first->y};
   const TRingVertex* v = ring.first;
@@ -76,60 +43,11 @@ TRingBox BoxOf(const TRingPolygon& ring) {
   return box;
 }
 
-TRingBox Grown(const TRingBox& box, double reach) {
-  return {box.minx - reach, box.miny - reach, box.maxx + reach, box.maxy + reach};
-}
-
-// Whether some edge of the ring comes near the box: Touches needs a corner of
-// one outline within TouchReach of the other, so a ring with no edge near the
-// other ring's box cannot touch it. The margin is generous for rounding, so
-// the test only skips work and never changes an answer.
 TRingBox Widened(const TRingBox& box) {
   const double size = Max(Max(std::fabs(box.minx), std::fabs(box.maxx)), Max(std::fabs(box.miny), std::fabs(box.maxy)));
   return Grown(box, RingBoxReachAbsolute + RingBoxReachRelative * size);
 }
 
-bool EdgeApartFromBox(const TRingVertex& v, const TRingVertex& w, const TRingBox& box) {
-  return Max(v.x, w.x) < box.minx || box.maxx < Min(v.x, w.x) || Max(v.y, w.y) < box.miny || box.maxy < Min(v.y, w.y);
-}
-
-bool AnyEdgeNearBox(const TRingPolygon& ring, const TRingBox& box) {
-  const TRingBox near = Widened(box);
-  const TRingVertex* v = ring.first;
-  for (std::int32_t k = 0; k < ring.count; ++k, v = v->next)
-    if (!EdgeApartFromBox(*v, *v->next, near)) return true;
-  return false;
-}
-
-// Which points may be Near some corner of a ring: those in the corners' box
-// widened by the ring reach, far more than Near grants. A ring with a corner
-// that is not finite answers yes for every point, as its box says nothing.
-class TCornerReach {
- public:
-  explicit TCornerReach(const TRingPolygon& ring)
-      : box_(Widened(BoxOf(ring))), everywhere_(!AllFinite(VerticesOf(ring))) {}
-  bool MayBeNear(const TRingVertex& p) const {
-    return everywhere_ || (box_.minx <= p.x && p.x <= box_.maxx && box_.miny <= p.y && p.y <= box_.maxy);
-  }
-
- private:
-  TRingBox box_;
-  bool everywhere_;
-};
-
-enum class TEdgeMeeting { None, Inserted, TJunction };
-
-enum class TMeetKind { None, SharedSame, SharedOpposite, Crossing, TJunction };
-
-struct TMeeting {
-  TMeetKind kind;
-  double tA = 0, tB = 0;
-  TCrossingPoint X{};
-};
-
-// What phase one finds for the edge pair e->e2 of A and f->f2 of B, without
-// marking anything. mayShareEnds false says neither end pairing can be Near,
-// so those tests are skipped.
 TMeeting ClassifyMeeting(const TRingVertex* e, const TRingVertex* e2, const TRingVertex* f, const TRingVertex* f2,
                          bool mayShareEnds) {
   if (mayShareEnds && Near(*e, *f) && Near(*e2, *f2)) return {TMeetKind::SharedSame};
@@ -156,6 +74,84 @@ TMeeting ClassifyMeeting(const TRingVertex* e, const TRingVertex* e2, const TRin
   if ((atEndA && insideB) || (insideA && atEndB)) return {TMeetKind::TJunction};
   return {TMeetKind::None};
 }
+
+void MarkEntriesFrom(TRingPolygon& ring, bool inside) {
+  TRingVertex* v = ring.first;
+  for (std::int32_t k = 0; k < ring.count; ++k, v = v->next) {
+    if (!v->intersection) continue;
+    v->entry = inside;
+    inside = !inside;
+  }
+}
+
+bool EdgesCross(const TRingVertex& q, const TRingVertex& q2, const TRingVertex& p, const TRingVertex& p2) {
+  if (BoxesApart(q, q2, p, p2)) return false;
+  return InteriorCrossing(q, q2, p, p2, Tolerance, TSegmentEnds::Open, TPointAlong::Step).has_value();
+}
+
+double RingTwiceArea(const TRingPolygon& ring) {
+  double twiceArea = 0;
+  for (const TRingVertex& v : VerticesOf(ring)) twiceArea += ShoelaceTerm(v, *v.next);
+  return twiceArea;
+}
+
+double ApproxReach(double x) { return 2 * Tolerance * Max(1, std::fabs(x)); }
+
+bool EdgeTouches(const TRingVertex& a, const TRingVertex& a2, const TRingPolygon& B, const TRingBox& nearB) {
+  if (EdgeApartFromBox(a, a2, nearB)) return false;  // no corner or edge of B within reach
+  const TRingVertex* b = B.first;
+  for (std::int32_t j = 0; j < B.count; ++j, b = b->next) {
+    const TRingVertex& b2 = *b->next;
+    if (!FarFromSegmentBox(a, *b, b2) && NearZero(PointSegmentDistance(a.x, a.y, b->x, b->y, b2.x, b2.y)) &&
+        !Near(a, *b) && !Near(a, b2))
+      return true;
+    if (!FarFromSegmentBox(*b, a, a2) && NearZero(PointSegmentDistance(b->x, b->y, a.x, a.y, a2.x, a2.y)) &&
+        !Near(*b, a) && !Near(*b, a2))
+      return true;
+    if ((Near(a, *b) && Near(a2, b2)) || (Near(a, b2) && Near(a2, *b))) return true;
+  }
+  return false;
+}
+
+bool EdgeCrossesProperly(const TRingVertex& q, const TRingVertex& q2, const TRingPolygon& B, const TRingBox& boxB) {
+  // Apart from B's box means apart from every edge's box of B.
+  if (EdgeApartFromBox(q, q2, boxB)) return false;
+  return AnyOriginalEdge(B, [&](const TRingVertex& p, const TRingVertex& p2) { return EdgesCross(q, q2, p, p2); });
+}
+
+bool RayCrosses(double px, double py, const TRingVertex& r, const TRingVertex& s) {
+  const bool spans = (r.y < py && py <= s.y) || (s.y < py && py <= r.y);
+  return spans && (px >= r.x || px >= s.x) && px > r.x + (py - r.y) / (s.y - r.y) * (s.x - r.x);
+}
+
+namespace {
+
+// Puts an intersection vertex between from and to, ordered by alpha among
+// those already there.
+void InsertByAlpha(TRingPolygon& ring, TRingVertex* from, TRingVertex* to, TRingVertex* v) {
+  TRingVertex* at = from;
+  while (at != to && at->alpha < v->alpha) at = at->next;
+  TRing::LinkBefore(at, v);
+  ++ring.count;
+}
+
+TRingVertex* NewIntersectionVertex(TTriangulatorState& state, double x, double y, double alpha) {
+  TRingVertex* v = NewRingVertex(state, x, y);
+  v->alpha = alpha;
+  v->entry = false;
+  v->intersection = true;
+  return v;
+}
+
+bool AnyEdgeNearBox(const TRingPolygon& ring, const TRingBox& box) {
+  const TRingBox near = Widened(box);
+  const TRingVertex* v = ring.first;
+  for (std::int32_t k = 0; k < ring.count; ++k, v = v->next)
+    if (!EdgeApartFromBox(*v, *v->next, near)) return true;
+  return false;
+}
+
+enum class TEdgeMeeting { None, Inserted, TJunction };
 
 // Phase one for the edge pair e->e2 of A and f->f2 of B.
 TEdgeMeeting MeetEdges(TTriangulatorState& state, TRingPolygon& A, TRingPolygon& B, TRingVertex* e, TRingVertex* e2,
@@ -186,74 +182,6 @@ TEdgeMeeting MeetEdges(TTriangulatorState& state, TRingPolygon& A, TRingPolygon&
   }
   return TEdgeMeeting::None;
 }
-
-// Which edges of A certainly meet no edge of B (MeetEdges finds nothing and
-// marks nothing), so that phase one passes over the many edges of a large
-// polygon that lie away from a small other one. For two edges at least
-// MeetParallelSine off parallel the parameters MeetEdges computes put the
-// meeting point within about 1e-8 × S of both edges (S the largest
-// coordinate): beyond MeetReach × S from B's box an edge cannot meet any of
-// B's, and Near ends lie far closer. Whatever corners of B phase one has
-// marked, B's edges join two of its first corners, so an edge of A is
-// passed over only when it is that far off parallel to every such chord, or
-// flat (upright) like a flat (upright) chord, the determinant then being
-// exactly 0. Coordinates that are not finite or so large that the products
-// could overflow, and other rings than small ones, turn it off.
-class TMeetPrune {
- public:
-  TMeetPrune(const TRingPolygon& A, const TRingPolygon& B) : TMeetPrune(B, LargestOf(A), AllFinite(VerticesOf(A))) {}
-
-  // For an A of which only the largest coordinate (or one above it) and
-  // whether all are finite are known: a larger one only prunes less.
-  TMeetPrune(const TRingPolygon& B, double largestOfA, bool finiteA) {
-    if (B.count > MeetPruneCorners) return;
-    const double largest = Max(largestOfA, LargestOf(B));
-    const bool finite = finiteA && AllFinite(VerticesOf(B));
-    if (!finite || !(largest < MeetPruneLargest)) return;
-    const double reach = MeetReachAbsolute + MeetReachRelative * largest;
-    box_ = Grown(BoxOf(B), reach);
-    for (const TRingVertex* v = B.first; v->next != B.first; v = v->next)
-      for (const TRingVertex* w = v->next; w != B.first; w = w->next) {
-        const double cx = w->x - v->x, cy = w->y - v->y, length = std::hypot(cx, cy);
-        chords_[chordCount_] = {length > 0 ? -cy / length : 0, length > 0 ? cx / length : 0, cx == 0, cy == 0};
-        directions_[chordCount_++] = {cx, cy};
-      }
-    on_ = true;
-  }
-
-  bool On() const { return on_; }
-  const TRingBox& Box() const { return box_; }
-  // The chords of B, as the direction from one corner to another.
-  std::span<const std::pair<double, double>> ChordDirections() const { return {directions_.data(), chordCount_}; }
-
-  static double LargestOf(const TRingPolygon& ring) {
-    double largest = 0;
-    for (const TRingVertex& v : VerticesOf(ring)) largest = Max(largest, Max(std::fabs(v.x), std::fabs(v.y)));
-    return largest;
-  }
-
-  bool Apart(const TRingVertex& e, const TRingVertex& e2) const {
-    if (!on_ || !EdgeApartFromBox(e, e2, box_)) return false;
-    const double ax = e2.x - e.x, ay = e2.y - e.y;
-    // |a·n| above MeetParallelSine × (|ax| + |ay|) puts the sine above it.
-    const double least = MeetParallelSine * (std::fabs(ax) + std::fabs(ay));
-    for (const TChord& c : std::span(chords_.data(), chordCount_))
-      if (!(std::fabs(ax * c.nx + ay * c.ny) > least) && !(c.upright && ax == 0) && !(c.flat && ay == 0)) return false;
-    return true;
-  }
-
- private:
-  struct TChord {
-    double nx, ny;  // unit normal
-    bool upright, flat;
-  };
-  bool on_ = false;
-  TRingBox box_{};
-  static constexpr std::size_t MostChords = MeetPruneCorners * (MeetPruneCorners - 1) / 2;
-  std::array<TChord, MostChords> chords_{};
-  std::array<std::pair<double, double>, MostChords> directions_{};
-  std::size_t chordCount_ = 0;
-};
 
 // Phase one over all edge pairs; false when a T-junction abandons the union.
 // Shared corners are marked as intersection vertices as they are found, so
@@ -287,16 +215,6 @@ bool FindIntersections(TTriangulatorState& state, TRingPolygon& A, TRingPolygon&
 
 // Phase two: an intersection vertex is left forwards when the ring is outside
 // the other outline just after it.
-// inside: whether the ring's first vertex is inside the other outline.
-void MarkEntriesFrom(TRingPolygon& ring, bool inside) {
-  TRingVertex* v = ring.first;
-  for (std::int32_t k = 0; k < ring.count; ++k, v = v->next) {
-    if (!v->intersection) continue;
-    v->entry = inside;
-    inside = !inside;
-  }
-}
-
 void MarkEntries(TRingPolygon& ring, const TRingPolygon& other) {
   MarkEntriesFrom(ring, PointInRing(ring.first->x, ring.first->y, other));
 }
@@ -333,25 +251,6 @@ TRingPolygon* TraceOutline(TTriangulatorState& state, TRingVertex* v, std::int32
 
 double Dot(double ax, double ay, double bx, double by) { return ax * bx + ay * by; }
 
-// Cheap rejections that never change an answer: segments whose boxes are
-// apart cannot cross, and a point farther than TouchReach from a segment's
-// box is not NearZero from it.
-bool BoxesApart(const TRingVertex& a, const TRingVertex& b, const TRingVertex& c, const TRingVertex& d) {
-  return Max(a.x, b.x) < Min(c.x, d.x) || Max(c.x, d.x) < Min(a.x, b.x) || Max(a.y, b.y) < Min(c.y, d.y) ||
-         Max(c.y, d.y) < Min(a.y, b.y);
-}
-
-bool FarFromSegmentBox(const TRingVertex& p, const TRingVertex& a, const TRingVertex& b) {
-  return p.x < Min(a.x, b.x) - TouchReach || p.x > Max(a.x, b.x) + TouchReach || p.y < Min(a.y, b.y) - TouchReach ||
-         p.y > Max(a.y, b.y) + TouchReach;
-}
-
-// Whether q->q2 and p->p2 cross at a point inside both, away from all four ends.
-bool EdgesCross(const TRingVertex& q, const TRingVertex& q2, const TRingVertex& p, const TRingVertex& p2) {
-  if (BoxesApart(q, q2, p, p2)) return false;
-  return InteriorCrossing(q, q2, p, p2, Tolerance, TSegmentEnds::Open, TPointAlong::Step).has_value();
-}
-
 struct TEdgeSpan {
   const TRingVertex* from;
   const TRingVertex* to;
@@ -362,23 +261,6 @@ struct TSpanKey {
   double minx;
   std::uint32_t index;
 };
-
-// Walks every non-intersection vertex q of a ring with the next such vertex.
-template <class TVisit>
-bool AnyOriginalEdge(const TRingPolygon& ring, TVisit&& visit) {
-  TRingVertex* q = ring.first;
-  for (std::int32_t k = 0; k < ring.count; ++k, q = q->next) {
-    if (q->intersection) continue;
-    if (visit(*q, *NextOriginal(q, ring.count))) return true;
-  }
-  return false;
-}
-
-double RingTwiceArea(const TRingPolygon& ring) {
-  double twiceArea = 0;
-  for (const TRingVertex& v : VerticesOf(ring)) twiceArea += ShoelaceTerm(v, *v.next);
-  return twiceArea;
-}
 
 // A trapezoid between two coincident edges has all its corners on one line.
 // The union method needs an inside and an outside: with such an outline it
@@ -409,10 +291,6 @@ bool DoublesBack(const TRingPolygon& ring) {
   }
   return false;
 }
-
-// How far above x another x can lie and still be ApproxEqual to it: never
-// less than the tolerance ApproxEqual grants, so pruning by it drops no pair.
-double ApproxReach(double x) { return 2 * Tolerance * Max(1, std::fabs(x)); }
 
 // Trapezoids never overlap, so a true union has the two areas together.
 // Outlines that meet along shared edges, or have no area at all, can lead
@@ -624,40 +502,6 @@ double PointSegmentDistance(double px, double py, double ax, double ay, double b
   return NearZero(d2) ? d2 : std::sqrt(d2);
 }
 
-namespace {
-
-// Touches for the edge a->a2 of A, nearB being B's box Widened.
-bool EdgeTouches(const TRingVertex& a, const TRingVertex& a2, const TRingPolygon& B, const TRingBox& nearB) {
-  if (EdgeApartFromBox(a, a2, nearB)) return false;  // no corner or edge of B within reach
-  const TRingVertex* b = B.first;
-  for (std::int32_t j = 0; j < B.count; ++j, b = b->next) {
-    const TRingVertex& b2 = *b->next;
-    if (!FarFromSegmentBox(a, *b, b2) && NearZero(PointSegmentDistance(a.x, a.y, b->x, b->y, b2.x, b2.y)) &&
-        !Near(a, *b) && !Near(a, b2))
-      return true;
-    if (!FarFromSegmentBox(*b, a, a2) && NearZero(PointSegmentDistance(b->x, b->y, a.x, a.y, a2.x, a2.y)) &&
-        !Near(*b, a) && !Near(*b, a2))
-      return true;
-    if ((Near(a, *b) && Near(a2, b2)) || (Near(a, b2) && Near(a2, *b))) return true;
-  }
-  return false;
-}
-
-// CrossesProperly for the edge q->q2 of A (an original one).
-bool EdgeCrossesProperly(const TRingVertex& q, const TRingVertex& q2, const TRingPolygon& B, const TRingBox& boxB) {
-  // Apart from B's box means apart from every edge's box of B.
-  if (EdgeApartFromBox(q, q2, boxB)) return false;
-  return AnyOriginalEdge(B, [&](const TRingVertex& p, const TRingVertex& p2) { return EdgesCross(q, q2, p, p2); });
-}
-
-// PointInRing's flip for the edge r->s.
-bool RayCrosses(double px, double py, const TRingVertex& r, const TRingVertex& s) {
-  const bool spans = (r.y < py && py <= s.y) || (s.y < py && py <= r.y);
-  return spans && (px >= r.x || px >= s.x) && px > r.x + (py - r.y) / (s.y - r.y) * (s.x - r.x);
-}
-
-}  // namespace
-
 bool Touches(const TRingPolygon& A, const TRingPolygon& B) {
   if (!A.first || !B.first) return false;
   const TRingBox nearB = Widened(BoxOf(B));
@@ -735,658 +579,6 @@ TRingPolygonList* UnionRings(TTriangulatorState& state, TRingPolygon& A, TRingPo
 }
 
 namespace {
-
-// The growing polygon kept as one ring that each union splices in place,
-// with an index over its edges, so that a union with one trapezoid looks
-// only at the edges near it instead of copying and walking the polygon. It
-// takes the common union, a trapezoid sharing one side with the polygon,
-// and answers exactly as the copying union would; for anything else it
-// answers Unsure, and the caller takes the ring back and fuses it the
-// copying way.
-//
-// The ring runs along next, or along prev when flipped (the union walks the
-// polygon backwards, so the direction alternates). A leaf of the box tree
-// holds the edge from a vertex to its edgeTo, the vertex after it along next
-// when the leaf was made; once the two are no longer neighbours the leaf is
-// stale, and the edges made since are listed apart (dirty) until the union
-// is kept. Every index answer is a superset, rechecked by the test it
-// serves, so no tolerance of the tests changes.
-class TSplicedRing {
- public:
-  enum class TAnswer { Fused, Refused, Unsure };
-
-  TSplicedRing(TTriangulatorState& state, TRingPolygon* ring) : state_(state), ring_(ring) {
-    first_ = ring->first;
-    count_ = ring->count;
-    TRingVertex* v = first_;
-    for (std::int32_t k = 0; k < count_; ++k, v = v->next) {
-      Include(*v);
-      AddLeaf(v);
-      if (Near(*v, *v->next)) nearNext_.push_back(v);
-    }
-  }
-  TSplicedRing(const TSplicedRing&) = delete;
-  TSplicedRing& operator=(const TSplicedRing&) = delete;
-
-  bool Usable() const { return finite_ && count_ > 3; }
-  std::int32_t Count() const { return count_; }
-
-  // The ring in its own order along next, its edge marks cleared: the marks
-  // of the copying union no longer describe it.
-  TRingPolygon* Release() {
-    TRingVertex* v = first_;
-    for (std::int32_t k = 0; k < count_; ++k) {
-      TRingVertex* after = v->next;
-      if (flip_) std::swap(v->prev, v->next);
-      v->lineage = 0;
-      v->edgeTo = nullptr;
-      v = after;
-    }
-    flip_ = false;
-    ring_->first = first_;
-    ring_->count = count_;
-    return ring_;
-  }
-
-  // AnyEdgeNearBox of the ring.
-  bool AnyEdgeNear(const TRingBox& box) const {
-    const TRingBox near = Widened(box);
-    bool found = false;
-    Query(ToBox(near), [&](TRingVertex* v) { return found = !EdgeApartFromBox(*v, *v->next, near); });
-    return found;
-  }
-
-  // The tests of FuseWith after the nearness test and the union with B (the
-  // other ring without its repeats): Fused when the copying union would
-  // have fused them, the ring then being the union; Refused when it would
-  // not; Unsure when this cannot tell, the ring then being as it was.
-  TAnswer Fuse(TRingPolygon& B, double grownTwiceArea);
-
- private:
-  struct TRial;
-
-  TRingVertex* Next(const TRingVertex* v) const { return flip_ ? v->prev : v->next; }
-  TRingVertex* Prev(const TRingVertex* v) const { return flip_ ? v->next : v->prev; }
-  // The start, along the ring, of the edge from v to v->next.
-  TRingVertex* EdgeStart(TRingVertex* v) const { return flip_ ? v->next : v; }
-
-  static TBox ToBox(const TRingBox& b) { return {b.minx, b.miny, b.maxx, b.maxy}; }
-  static TBox EdgeBox(const TRingVertex& v, const TRingVertex& w) {
-    return {Min(v.x, w.x), Min(v.y, w.y), Max(v.x, w.x), Max(v.y, w.y)};
-  }
-
-  void Include(const TRingVertex& v) {
-    finite_ = finite_ && IsFinitePoint(v);
-    everBox_ = {Min(everBox_.minx, v.x), Min(everBox_.miny, v.y), Max(everBox_.maxx, v.x), Max(everBox_.maxy, v.y)};
-    largest_ = Max(largest_, Max(std::fabs(v.x), std::fabs(v.y)));
-  }
-
-  // Direction classes of an edge for the meeting prune: none (a point), flat,
-  // upright, or slanted with its angle in [0, pi).
-  enum class TDirection { Point, Flat, Upright, Slanted };
-  static TDirection DirectionOf(double dx, double dy) {
-    if (dx == 0 && dy == 0) return TDirection::Point;
-    if (dy == 0) return TDirection::Flat;
-    if (dx == 0) return TDirection::Upright;
-    return TDirection::Slanted;
-  }
-  // A stand-in for the angle of the direction in [0, pi), in [0, 2): it
-  // grows with the angle and never faster, so an angle within some reach
-  // of another has its stand-in within that reach too; no atan2.
-  static double AngleOf(double dx, double dy) {
-    if (dy < 0 || (dy == 0 && dx < 0)) dx = -dx, dy = -dy;
-    return 1 - dx / (std::fabs(dx) + dy);
-  }
-
-  std::pmr::set<TRingVertex*>& ClassSet(TDirection d) {
-    return d == TDirection::Point ? points_ : d == TDirection::Flat ? flats_ : uprights_;
-  }
-
-  void AddTerm(double t) {
-    const double sum = sumHigh_ + t;
-    const double back = sum - sumHigh_;
-    sumLow_ += (sumHigh_ - (sum - back)) + (t - back);
-    sumHigh_ = sum;
-    absSum_ += std::fabs(t);
-  }
-
-  void AddLeaf(TRingVertex* v) {
-    v->edgeLeaf = TreeAdd(tree_, EdgeBox(*v, *v->next), v);
-    IndexEdge(v);
-  }
-
-  void RemoveLeaf(TRingVertex* v) {
-    TreeRemove(tree_, v->edgeLeaf);
-    ForgetEdge(v);
-  }
-
-  // The edge from v now ends at v->next: a leaf whose box (grown by the
-  // tree's margin) still holds the edge stays as it is.
-  void MoveLeaf(TRingVertex* v) {
-    const TBox box = EdgeBox(*v, *v->next);
-    const TBox& held = tree_.nodes[v->edgeLeaf].box;
-    if (!(held.minx <= box.minx && held.miny <= box.miny && box.maxx <= held.maxx && box.maxy <= held.maxy)) {
-      RemoveLeaf(v);
-      AddLeaf(v);
-      return;
-    }
-    ForgetEdge(v);
-    IndexEdge(v);
-  }
-
-  void IndexEdge(TRingVertex* v) {
-    TRingVertex* w = v->next;
-    v->edgeTo = w;
-    const double dx = w->x - v->x, dy = w->y - v->y;
-    if (const TDirection d = DirectionOf(dx, dy); d == TDirection::Slanted)
-      angles_.emplace(AngleOf(dx, dy), v);
-    else
-      ClassSet(d).insert(v);
-    AddTerm(ShoelaceTerm(*v, *w));
-  }
-
-  void ForgetEdge(TRingVertex* v) {
-    const TRingVertex* w = v->edgeTo;
-    const double dx = w->x - v->x, dy = w->y - v->y;
-    if (const TDirection d = DirectionOf(dx, dy); d == TDirection::Slanted) {
-      auto [from, to] = angles_.equal_range(AngleOf(dx, dy));
-      for (auto it = from; it != to; ++it)
-        if (it->second == v) {
-          angles_.erase(it);
-          break;
-        }
-    } else {
-      ClassSet(d).erase(v);
-    }
-    const double t = -ShoelaceTerm(*v, *w);
-    AddTerm(t);
-    absSum_ -= 2 * std::fabs(t);
-    v->edgeTo = nullptr;
-  }
-
-  // A vertex taken out during a trial has visited set.
-  static bool Linked(const TRingVertex* v) { return !v->visited; }
-  static bool LeafCurrent(const TRingVertex* v) { return v->edgeTo && Linked(v) && v->next == v->edgeTo; }
-
-  // Calls visit(v) for the edge from v to v->next of every current edge whose
-  // box may overlap the box, until visit returns true.
-  template <class TVisit>
-  void Query(const TBox& box, TVisit&& visit) const {
-    bool done = false;
-    TreeQuery(const_cast<TBoxTree&>(tree_), box, [&](std::int32_t leaf) {
-      TRingVertex* v = static_cast<TRingVertex*>(tree_.nodes[leaf].payload);
-      return done = LeafCurrent(v) && visit(v);
-    });
-    for (TRingVertex* v : dirty_) {
-      if (done) return;
-      done = visit(v);
-    }
-  }
-
-  // |twice area| of the ring, and a bound on how far the sum RingTwiceArea
-  // takes along the ring lies from it: recursive summation of n terms errs
-  // by at most (n - 1) u times the sum of their magnitudes (u = 2^-53); the
-  // bound takes twice that and more, for the rounding of the running sums.
-  struct TAreaEstimate {
-    double area, bound;
-  };
-  TAreaEstimate Area(const TRial& trial) const;
-
-  enum class TCheck { No, Yes, Unsure };
-
-  TAnswer FuseClean(TRingPolygon& B, double grownTwiceArea, TRial& trial);
-  TAnswer Meet(TRingPolygon& B, TRial& trial, TRingVertex*& shared);
-  TCheck DoublesBackNear() const;
-  bool CrossesItselfNear() const;
-  bool TouchesItselfNear(const TRial& trial) const;
-
-  bool DoublesBackAt(const TRingVertex* v) const {
-    const TRingVertex* before = Prev(v);
-    for (std::int32_t j = 0; j < count_ && before != v && Near(*before, *v); ++j) before = Prev(before);
-    const TRingVertex* after = Next(v);
-    for (std::int32_t j = 0; j < count_ && after != v && Near(*after, *v); ++j) after = Next(after);
-    return SameDirection(*v, *before, *v, *after);
-  }
-
-  static constexpr double HalfTurn = 2;  // AngleOf's period
-
-  TTriangulatorState& state_;
-  TRingPolygon* ring_;
-  TRingVertex* first_;
-  std::int32_t count_;
-  bool flip_ = false;
-  TBoxTree tree_;
-  std::pmr::unsynchronized_pool_resource pool_;
-  std::pmr::multimap<double, TRingVertex*> angles_{&pool_};
-  std::pmr::set<TRingVertex*> points_{&pool_}, flats_{&pool_}, uprights_{&pool_};
-  double sumHigh_ = 0, sumLow_ = 0, absSum_ = 0;
-  TRingBox everBox_{Infinity, Infinity, -Infinity, -Infinity};
-  double largest_ = 0;
-  bool finite_ = true;
-  std::vector<TRingVertex*> nearNext_;  // v with Near(v, v->next)
-  std::vector<TRingVertex*> dirty_;     // current edges without a current leaf, by their v
-  // Kept from one union to the next so that none allocates.
-  std::vector<TRingVertex*> removed_, touched_, added_, marked_, near_, repeats_, candidates_, live_;
-  std::vector<std::pair<TRingVertex*, TRingVertex*>> edgesOfB_;
-  mutable std::vector<const TRingVertex*> check_, fresh_, run_;
-};
-
-// One union tried in place: the repeats taken out (RemoveDuplicateVertices),
-// the other ring's outline spliced in; kept, or undone.
-struct TSplicedRing::TRial {
-  explicit TRial(TSplicedRing& ring)
-      : ring(ring),
-        first(ring.first_),
-        count(ring.count_),
-        flip(ring.flip_),
-        removed(ring.removed_),
-        touched(ring.touched_),
-        added(ring.added_),
-        marked(ring.marked_) {
-    removed.clear();
-    touched.clear();
-    added.clear();
-    marked.clear();
-  }
-
-  void TakeOut(TRingVertex* q) {
-    TRing::Unlink(q);
-    q->visited = 1;
-    removed.push_back(q);
-    --ring.count_;
-  }
-
-  void Touched(TRingVertex* v) {
-    if (std::find(touched.begin(), touched.end(), v) == touched.end()) touched.push_back(v);
-  }
-
-  void FindDirty() {
-    ring.dirty_.clear();
-    for (TRingVertex* v : touched)
-      if (Linked(v) && !LeafCurrent(v)) ring.dirty_.push_back(v);
-    for (TRingVertex* v : added) ring.dirty_.push_back(v);
-  }
-
-  void ClearMarks() {
-    for (TRingVertex* v : marked) {
-      v->alpha = 0;
-      v->entry = true;
-      v->intersection = false;
-      v->neighbour = nullptr;
-    }
-    marked.clear();
-  }
-
-  void Undo() {
-    ClearMarks();
-    for (auto it = added.rbegin(); it != added.rend(); ++it) {
-      TRing::Unlink(*it);
-      ring.state_.Arena.ArenaFree(*it);
-    }
-    for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
-      TRingVertex* q = *it;
-      q->prev->next = q;
-      q->next->prev = q;
-      q->visited = 0;
-    }
-    ring.first_ = first;
-    ring.count_ = count;
-    ring.flip_ = flip;
-    ring.dirty_.clear();
-  }
-
-  void Keep() {
-    ClearMarks();
-    for (TRingVertex* q : removed)
-      if (q->edgeTo) ring.RemoveLeaf(q);
-    for (TRingVertex* v : touched)
-      if (Linked(v) && v->edgeTo && v->next != v->edgeTo) ring.MoveLeaf(v);
-    std::vector<TRingVertex*>& near = ring.near_;
-    near.clear();
-    for (TRingVertex* v : ring.nearNext_)
-      if (Linked(v) && Near(*v, *v->next)) near.push_back(v);
-    for (TRingVertex* v : touched)
-      if (Linked(v) && Near(*v, *v->next)) near.push_back(v);
-    for (TRingVertex* v : added) {
-      ring.Include(*v);
-      ring.AddLeaf(v);
-      if (Near(*v, *v->next)) near.push_back(v);
-    }
-    std::sort(near.begin(), near.end());
-    near.erase(std::unique(near.begin(), near.end()), near.end());
-    std::swap(ring.nearNext_, near);
-    for (TRingVertex* q : removed) ring.state_.Arena.ArenaFree(q);
-    ring.dirty_.clear();
-  }
-
-  TSplicedRing& ring;
-  TRingVertex* first;
-  std::int32_t count;
-  bool flip;
-  bool firstWasCorner = false;
-  std::vector<TRingVertex*>&removed, &touched, &added, &marked;
-};
-
-TSplicedRing::TAnswer TSplicedRing::Fuse(TRingPolygon& B, double grownTwiceArea) {
-  if (!Usable() || !AllFinite(VerticesOf(B))) return TAnswer::Unsure;
-  TRial trial(*this);
-  const TAnswer answer = FuseClean(B, grownTwiceArea, trial);
-  if (answer == TAnswer::Fused)
-    trial.Keep();
-  else
-    trial.Undo();
-  // The copying union starts from an unmarked B.
-  for (TRingVertex& f : VerticesOf(B)) {
-    f.alpha = 0;
-    f.entry = true;
-    f.intersection = false;
-    f.visited = false;
-    f.neighbour = nullptr;
-  }
-  return answer;
-}
-
-TSplicedRing::TAreaEstimate TSplicedRing::Area(const TRial& trial) const {
-  double high = sumHigh_, low = sumLow_, magnitude = absSum_;
-  const auto add = [&](double t) {
-    const double sum = high + t;
-    const double back = sum - high;
-    low += (high - (sum - back)) + (t - back);
-    high = sum;
-    magnitude += std::fabs(t);
-  };
-  for (const TRingVertex* q : trial.removed)
-    if (q->edgeTo) add(-ShoelaceTerm(*q, *q->edgeTo));
-  for (const TRingVertex* v : trial.touched)
-    if (Linked(v) && v->edgeTo && v->next != v->edgeTo) add(-ShoelaceTerm(*v, *v->edgeTo));
-  for (const TRingVertex* v : dirty_) add(ShoelaceTerm(*v, *v->next));
-  const double bound = 2.5e-16 * (count_ + 4) * magnitude * (1 + 1e-6);
-  return {std::fabs(high + low), bound};
-}
-
-TSplicedRing::TAnswer TSplicedRing::Meet(TRingPolygon& B, TRial& trial, TRingVertex*& shared) {
-  // Phase one looks at every edge the prune leaves: those near B's box, and
-  // those near parallel to a chord of B (within MeetParallelSine, so that
-  // their angle lies within ChordAngleReach of the chord's).
-  const TMeetPrune prune(B, largest_, finite_);
-  if (!prune.On()) return TAnswer::Unsure;
-  std::vector<TRingVertex*>& candidates = candidates_;
-  candidates.clear();
-  Query(ToBox(prune.Box()), [&](TRingVertex* v) {
-    candidates.push_back(EdgeStart(v));
-    return false;
-  });
-  const auto take = [&](TRingVertex* v) {
-    if (LeafCurrent(v)) candidates.push_back(EdgeStart(v));
-  };
-  const auto takeAngles = [&](double from, double to) {
-    for (auto it = angles_.lower_bound(from); it != angles_.end() && !(it->first > to); ++it) take(it->second);
-  };
-  bool flats = false, uprights = false;
-  for (const auto& [cx, cy] : prune.ChordDirections()) {
-    const TDirection d = DirectionOf(cx, cy);
-    if (d == TDirection::Point) return TAnswer::Unsure;  // every edge is near parallel to it
-    const double angle = AngleOf(cx, cy);
-    const double from = angle - ChordAngleReach, to = angle + ChordAngleReach;
-    takeAngles(Max(from, 0), Min(to, HalfTurn));
-    if (from < 0) takeAngles(from + HalfTurn, HalfTurn);
-    if (to > HalfTurn) takeAngles(0, to - HalfTurn);
-    flats = flats || (d != TDirection::Flat && (from < 0 || to > HalfTurn));
-    uprights = uprights || (d != TDirection::Upright && from < HalfTurn / 2 && HalfTurn / 2 < to);
-  }
-  for (TRingVertex* v : points_) take(v);
-  if (flats)
-    for (TRingVertex* v : flats_) take(v);
-  if (uprights)
-    for (TRingVertex* v : uprights_) take(v);
-  std::sort(candidates.begin(), candidates.end());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-
-  // B unmarked, every edge of it from a corner to the next.
-  const TCornerReach nearB(B);
-  std::vector<std::pair<TRingVertex*, TRingVertex*>>& edgesOfB = edgesOfB_;
-  edgesOfB.clear();
-  TRingVertex* f = B.first;
-  do {
-    edgesOfB.emplace_back(f, NextOriginal(f, B.count));
-    f = f->next;
-  } while (f != B.first);
-  std::vector<TRingVertex*>& live = live_;
-  live.clear();
-  TRingVertex* marker = nullptr;
-  bool tJunction = false;
-  for (TRingVertex* e : candidates) {
-    TRingVertex* e2 = Next(e);
-    if (prune.Apart(*e, *e2)) continue;
-    live.push_back(e);
-    const bool mayShareEnds = nearB.MayBeNear(*e) && nearB.MayBeNear(*e2);
-    for (const auto& [f1, f2] : edgesOfB) {
-      const TMeetKind kind = ClassifyMeeting(e, e2, f1, f2, mayShareEnds).kind;
-      if (kind == TMeetKind::None) continue;
-      if (kind == TMeetKind::Crossing) return TAnswer::Unsure;
-      if (kind == TMeetKind::TJunction) {
-        tJunction = true;
-        continue;
-      }
-      if ((marker && marker != e))
-        return TAnswer::Unsure;
-      marker = e;
-    }
-  }
-  if (tJunction && marker) return TAnswer::Unsure;
-  if (!marker) return TAnswer::Refused;
-  // The walk of phase one starts at the first vertex: an edge ending there
-  // comes after the marks.
-  if (marker == first_) return TAnswer::Unsure;
-
-  // The edge that shares a side, as FindIntersections takes it.
-  TRingVertex* e = marker;
-  TRingVertex* e2 = Next(e);
-  trial.marked = {e, e2};
-  const bool mayShareEnds = nearB.MayBeNear(*e) && nearB.MayBeNear(*e2);
-  int sides = 0;
-  for (auto& [f1, f2] : edgesOfB) {
-    if (f1->intersection) continue;
-    if (f2->intersection) f2 = NextOriginal(f1, B.count);
-    const TMeetKind kind = ClassifyMeeting(e, e2, f1, f2, mayShareEnds).kind;
-    if (kind == TMeetKind::None) continue;
-    if (++sides > 1 || (kind != TMeetKind::SharedSame && kind != TMeetKind::SharedOpposite)) return TAnswer::Unsure;
-    if (kind == TMeetKind::SharedSame) {
-      MarkShared(e, f1);
-      MarkShared(e2, f2);
-    } else {
-      MarkShared(e, f2);
-      MarkShared(e2, f1);
-    }
-  }
-  if (sides != 1) return TAnswer::Unsure;
-  // Every other edge meets B as the marks leave it no more than before:
-  // the edges of B that the marks end elsewhere are asked again.
-  std::size_t changed = 0;
-  for (const auto& [f1, f2] : edgesOfB)
-    if (!f1->intersection && f2->intersection) edgesOfB[changed++] = {f1, NextOriginal(f1, B.count)};
-  for (TRingVertex* other : live) {
-    if (other == marker || changed == 0) continue;
-    TRingVertex* other2 = Next(other);
-    const bool mayShare = nearB.MayBeNear(*other) && nearB.MayBeNear(*other2);
-    for (std::size_t k = 0; k < changed; ++k)
-      if (ClassifyMeeting(other, other2, edgesOfB[k].first, edgesOfB[k].second, mayShare).kind != TMeetKind::None)
-        return TAnswer::Unsure;
-  }
-  shared = marker;
-  return TAnswer::Fused;
-}
-
-TSplicedRing::TCheck TSplicedRing::DoublesBackNear() const {
-  std::vector<const TRingVertex*>& check = check_;
-  check.clear();
-  for (TRingVertex* d : dirty_) {
-    const TRingVertex* a = EdgeStart(d);
-    const TRingVertex* a2 = Next(a);
-    check.push_back(a);
-    check.push_back(a2);
-    // Vertices whose run of repeats reaches over the edge, before a (their
-    // walk forwards) and after a2 (their walk backwards).
-    for (const bool forwards : {true, false}) {
-      const TRingVertex* end = forwards ? a : a2;
-      const TRingVertex* w = end;
-      for (std::int32_t k = 1;; ++k) {
-        w = forwards ? Prev(w) : Next(w);
-        if (w == end) break;
-        bool run = true;
-        for (const TRingVertex* x = w; run && x != end;) {
-          x = forwards ? Next(x) : Prev(x);
-          run = Near(*x, *w);
-        }
-        if (!run) break;
-        if (k > RepeatRunLimit) return TCheck::Unsure;
-        check.push_back(w);
-      }
-    }
-  }
-  for (const TRingVertex* v : check)
-    if (DoublesBackAt(v)) return TCheck::Yes;
-  return TCheck::No;
-}
-
-bool TSplicedRing::CrossesItselfNear() const {
-  for (TRingVertex* d : dirty_) {
-    const TRingVertex* a = EdgeStart(d);
-    const TRingVertex* a2 = Next(a);
-    bool crosses = false;
-    Query(EdgeBox(*a, *a2), [&](TRingVertex* v) {
-      const TRingVertex* q = EdgeStart(v);
-      if (q == a) return false;
-      const TRingVertex* q2 = Next(q);
-      return crosses = EdgesCross(*a, *a2, *q, *q2) || EdgesCross(*q, *q2, *a, *a2);
-    });
-    if (crosses) return true;
-  }
-  return false;
-}
-
-bool TSplicedRing::TouchesItselfNear(const TRial& trial) const {
-  const auto corner = [&](const TRingVertex* c) { return !Near(*c, *Next(c)); };
-  std::vector<const TRingVertex*>& fresh = fresh_;
-  fresh.clear();
-  for (const TRingVertex* v : trial.added)
-    if (corner(v)) fresh.push_back(v);
-  if (!trial.firstWasCorner && corner(trial.first)) fresh.push_back(trial.first);
-  for (const TRingVertex* n : fresh) {
-    const double reach = ApproxReach(Max(std::fabs(n->x), std::fabs(n->y)));
-    bool touches = false;
-    Query({n->x - reach, n->y - reach, n->x + reach, n->y + reach}, [&](TRingVertex* v) {
-      for (const TRingVertex* c : {v, v->next})
-        if (c != n && corner(c) && Near(*n, *c)) return touches = true;
-      return false;
-    });
-    if (touches) return true;
-  }
-  return false;
-}
-
-TSplicedRing::TAnswer TSplicedRing::FuseClean(TRingPolygon& B, double grownTwiceArea, TRial& trial) {
-  trial.firstWasCorner = !Near(*first_, *Next(first_));
-  // The clean copy: every vertex but the first that repeats the next one out.
-  std::vector<TRingVertex*>& repeats = repeats_;
-  repeats.clear();
-  for (TRingVertex* v : nearNext_)
-    if (TRingVertex* q = flip_ ? v->next : v; q != first_) repeats.push_back(q);
-  for (TRingVertex* q : repeats) trial.TakeOut(q);
-  for (TRingVertex* q : repeats) {
-    TRingVertex* p = q->prev;
-    while (!Linked(p)) p = p->prev;
-    trial.Touched(p);
-  }
-  trial.FindDirty();
-
-  // HasNoArea of the clean copy, with a box that holds its box.
-  {
-    const TAreaEstimate clean = Area(trial);
-    const double w = everBox_.maxx - everBox_.minx, h = everBox_.maxy - everBox_.miny;
-    if (!(clean.area - clean.bound > Tolerance * (w * w + h * h))) return TAnswer::Unsure;
-  }
-  const TRingBox nearB = Widened(BoxOf(B));
-  bool touches = false;
-  Query(ToBox(nearB), [&](TRingVertex* v) {
-    const TRingVertex* a = EdgeStart(v);
-    return touches = EdgeTouches(*a, *Next(a), B, nearB);
-  });
-  if (!touches) return TAnswer::Refused;
-  const TRingBox boxB = BoxOf(B);
-  bool crosses = false;
-  Query(ToBox(boxB), [&](TRingVertex* v) {
-    const TRingVertex* q = EdgeStart(v);
-    return crosses = EdgeCrossesProperly(*q, *Next(q), B, boxB);
-  });
-  if (crosses) return TAnswer::Refused;
-
-  TRingVertex* shared = nullptr;
-  if (const TAnswer met = Meet(B, trial, shared); met != TAnswer::Fused) return met;
-  TRingVertex* X1 = Next(shared) == first_ ? first_ : shared;  // the first intersection vertex from the first
-  TRingVertex* X2 = X1 == shared ? Next(shared) : shared;
-
-  // Phase two; the ray of B's first vertex meets only edges in its strip.
-  const bool inA = PointInRing(first_->x, first_->y, B);
-  X1->entry = inA;
-  X2->entry = !inA;
-  bool inB = false;
-  const double px = B.first->x, py = B.first->y;
-  Query({-Infinity, py, px, py}, [&](TRingVertex* v) {
-    const TRingVertex* r = EdgeStart(v);
-    if (RayCrosses(px, py, *r, *Next(r))) inB = !inB;
-    return false;
-  });
-  MarkEntriesFrom(B, inB);
-
-  // Phase three: from X1 round the polygon to X2, then along B back to X1's
-  // partner; anything else is left to the copying union.
-  const bool forwards = X1->entry;
-  if (forwards == (Next(X1) == X2)) return TAnswer::Unsure;
-  TRingVertex* partner = X1->neighbour;
-  TRingVertex* v = X2->neighbour;
-  std::vector<const TRingVertex*>& run = run_;
-  run.clear();
-  TRingVertex* step = v;
-  for (std::int32_t k = 0; k < count_ + B.count; ++k) {
-    step = v->entry ? step->next : step->prev;
-    run.push_back(step);
-    if (step->intersection) break;
-  }
-  if (run.back() != partner) return TAnswer::Unsure;
-
-  TRingVertex* before = X1->next == X2 ? X1 : X2;
-  trial.Touched(before);
-  trial.ClearMarks();
-  if (!forwards) flip_ = !flip_;
-  TRingVertex* anchor = X2;
-  for (const TRingVertex* b : run) {
-    TRingVertex* copy = NewRingVertex(state_, b->x, b->y);
-    TRing::LinkBefore(flip_ ? anchor : anchor->next, copy);
-    trial.added.push_back(copy);
-    ++count_;
-    anchor = copy;
-  }
-  first_ = X1;
-  trial.FindDirty();
-
-  // The tests of the outline. The polygon passed them, so only what the
-  // splice changed is asked: edges and corners made by it, and vertices
-  // whose runs of repeats reach an edge made by it.
-  const TAreaEstimate fused = Area(trial);
-  const double parts = grownTwiceArea + std::fabs(RingTwiceArea(B));
-  const double low = fused.area - fused.bound, high = fused.area + fused.bound;
-  if (!(low > 0)) return TAnswer::Unsure;
-  const auto keeps = [&](double area) { return std::fabs(area - parts) <= KeptAreaTolerance * parts; };
-  const bool keepsLow = keeps(low), keepsHigh = keeps(high);
-  if (!keepsLow && !keepsHigh && (low - parts > 0) == (high - parts > 0)) return TAnswer::Refused;
-  if (!(keepsLow && keepsHigh)) return TAnswer::Unsure;
-  const TCheck doublesBack = DoublesBackNear();
-  if (doublesBack == TCheck::Yes) return TAnswer::Refused;
-  if (doublesBack == TCheck::Unsure) return TAnswer::Unsure;
-  if (CrossesItselfNear() || TouchesItselfNear(trial)) return TAnswer::Refused;
-  return TAnswer::Fused;
-}
 
 // Apart: no edge of the growing polygon comes near the other ring.
 // WithoutArea: the other ring has no area, so no polygon ever takes it.
