@@ -48,7 +48,7 @@
 //   records on; at most 16 edges of a fused outline that are not known
 //   tried against all its edges (their pairs cost that many passes), past
 //   that the sorting test;
-//   a growing polygon is spliced in place from 16 vertices on (below, the
+//   a growing polygon is spliced in place from 64 vertices on (below, the
 //   copying union is as quick), and a union whose runs of repeats reach
 //   more than 32 vertices past an edge it made is left to the copying one;
 //   1 000 000 + 2 000 per
@@ -79,7 +79,7 @@ inline constexpr double MeetParallelSine = 2e-6;
 inline constexpr double MeetPruneLargest = 1e50;
 inline constexpr std::int32_t MeetPruneCorners = 6;
 inline constexpr double ChordAngleReach = 1e-5;
-inline constexpr std::int32_t SplicedFrom = 16;
+inline constexpr std::int32_t SplicedFrom = 64;
 inline constexpr std::int32_t RepeatRunLimit = 32;
 
 constexpr std::size_t PassLimit(std::size_t edges) { return 2 * edges + 16; }
