@@ -104,7 +104,10 @@ struct TSplicedRing::TRial {
   std::int32_t count;
   bool flip;
   bool firstWasCorner = false;
-  std::vector<TRingVertex*>&removed, &touched, &added, &marked;
+  std::vector<TRingVertex*>& removed;
+  std::vector<TRingVertex*>& touched;
+  std::vector<TRingVertex*>& added;
+  std::vector<TRingVertex*>& marked;
 };
 
 TSplicedRing::TAnswer TSplicedRing::Fuse(TRingPolygon& B, double grownTwiceArea) {
@@ -127,21 +130,14 @@ TSplicedRing::TAnswer TSplicedRing::Fuse(TRingPolygon& B, double grownTwiceArea)
 }
 
 TSplicedRing::TAreaEstimate TSplicedRing::Area(const TRial& trial) const {
-  double high = sumHigh_, low = sumLow_, magnitude = absSum_;
-  const auto add = [&](double t) {
-    const double sum = high + t;
-    const double back = sum - high;
-    low += (high - (sum - back)) + (t - back);
-    high = sum;
-    magnitude += std::fabs(t);
-  };
+  TRunningSum sum = area_;
   for (const TRingVertex* q : trial.removed)
-    if (q->edgeTo) add(-ShoelaceTerm(*q, *q->edgeTo));
+    if (q->edgeTo) sum.Add(-ShoelaceTerm(*q, *q->edgeTo));
   for (const TRingVertex* v : trial.touched)
-    if (Linked(v) && v->edgeTo && v->next != v->edgeTo) add(-ShoelaceTerm(*v, *v->edgeTo));
-  for (const TRingVertex* v : dirty_) add(ShoelaceTerm(*v, *v->next));
-  const double bound = 2.5e-16 * (count_ + 4) * magnitude * (1 + 1e-6);
-  return {std::fabs(high + low), bound};
+    if (Linked(v) && v->edgeTo && v->next != v->edgeTo) sum.Add(-ShoelaceTerm(*v, *v->edgeTo));
+  for (const TRingVertex* v : dirty_) sum.Add(ShoelaceTerm(*v, *v->next));
+  const double bound = 2.5e-16 * (count_ + 4) * sum.magnitude * (1 + 1e-6);
+  return {std::fabs(sum.high + sum.low), bound};
 }
 
 TSplicedRing::TAnswer TSplicedRing::Meet(TRingPolygon& B, TRial& trial, TRingVertex*& shared) {
@@ -208,8 +204,7 @@ TSplicedRing::TAnswer TSplicedRing::Meet(TRingPolygon& B, TRial& trial, TRingVer
         tJunction = true;
         continue;
       }
-      if ((marker && marker != e))
-        return TAnswer::Unsure;
+      if (marker && marker != e) return TAnswer::Unsure;
       marker = e;
     }
   }

@@ -30,6 +30,20 @@ namespace kelp::sweep {
 // stale, and the edges made since are listed apart (dirty) until the union
 // is kept. Every index answer is a superset, rechecked by the test it
 // serves, so no tolerance of the tests changes.
+// A sum kept with the rounding of every addition (high + low), and the sum of
+// the terms' magnitudes that bounds what is left.
+struct TRunningSum {
+  double high = 0, low = 0, magnitude = 0;
+
+  void Add(double t) {
+    const double sum = high + t;
+    const double back = sum - high;
+    low += (high - (sum - back)) + (t - back);
+    high = sum;
+    magnitude += std::fabs(t);
+  }
+};
+
 class TSplicedRing {
  public:
   enum class TAnswer { Fused, Refused, Unsure };
@@ -121,13 +135,6 @@ class TSplicedRing {
     return d == TDirection::Point ? points_ : d == TDirection::Flat ? flats_ : uprights_;
   }
 
-  void AddTerm(double t) {
-    const double sum = sumHigh_ + t;
-    const double back = sum - sumHigh_;
-    sumLow_ += (sumHigh_ - (sum - back)) + (t - back);
-    sumHigh_ = sum;
-    absSum_ += std::fabs(t);
-  }
 
   void AddLeaf(TRingVertex* v) {
     v->edgeLeaf = TreeAdd(tree_, EdgeBox(*v, *v->next), v);
@@ -161,7 +168,7 @@ class TSplicedRing {
       angles_.emplace(AngleOf(dx, dy), v);
     else
       ClassSet(d).insert(v);
-    AddTerm(ShoelaceTerm(*v, *w));
+    area_.Add(ShoelaceTerm(*v, *w));
   }
 
   void ForgetEdge(TRingVertex* v) {
@@ -178,8 +185,8 @@ class TSplicedRing {
       ClassSet(d).erase(v);
     }
     const double t = -ShoelaceTerm(*v, *w);
-    AddTerm(t);
-    absSum_ -= 2 * std::fabs(t);
+    area_.Add(t);
+    area_.magnitude -= 2 * std::fabs(t);
     v->edgeTo = nullptr;
   }
 
@@ -238,7 +245,7 @@ class TSplicedRing {
   std::pmr::unsynchronized_pool_resource pool_;
   std::pmr::multimap<double, TRingVertex*> angles_{&pool_};
   std::pmr::set<TRingVertex*> points_{&pool_}, flats_{&pool_}, uprights_{&pool_};
-  double sumHigh_ = 0, sumLow_ = 0, absSum_ = 0;
+  TRunningSum area_;  // twice the area, over the edges' shoelace terms
   TRingBox everBox_{Infinity, Infinity, -Infinity, -Infinity};
   double largest_ = 0;
   bool finite_ = true;
