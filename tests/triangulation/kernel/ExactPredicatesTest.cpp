@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -84,6 +85,32 @@ std::vector<TIntPoint> LatticeCircle(std::int64_t r) {
   return points;
 }
 
+// Four points for a circle test, the k-th of a run: every fourth four of
+// the lattice circle (exactly cocircular), the others on a circle of a
+// power-of-two radius with the last a few small steps off it.
+class TCirclePoints {
+ public:
+  TCirclePoints() : lattice_(LatticeCircle(25 * 13 * 17 * 29)), pick_(0, lattice_.size() - 1) {}
+
+  std::array<TIntPoint, 4> Next(std::mt19937_64& random, int k) {
+    if (k % 4 == 3) return {Lattice(random), Lattice(random), Lattice(random), Lattice(random)};
+    const double radius = std::ldexp(1.0, radiusExponent_(random));
+    const TIntPoint a = OnCircle(0, 0, radius, angle_(random), 0), b = OnCircle(0, 0, radius, angle_(random), 0),
+                    c = OnCircle(0, 0, radius, angle_(random), 0);
+    return {a, b, c,
+            OnCircle(0, 0, radius, angle_(random), offset_(random) * std::ldexp(1.0, -radiusExponent_(random) / 4))};
+  }
+
+ private:
+  TIntPoint Lattice(std::mt19937_64& random) { return lattice_[pick_(random)]; }
+
+  std::vector<TIntPoint> lattice_;
+  std::uniform_int_distribution<std::size_t> pick_;
+  std::uniform_real_distribution<double> angle_{0, 6.283185307179586};
+  std::uniform_int_distribution<int> radiusExponent_{4, 27};
+  std::uniform_int_distribution<int> offset_{-8, 8};
+};
+
 TEST(InCircleSign, ExactlyCocircularLatticePointsAreOnTheCircle) {
   const std::int64_t r = 25 * 13 * 17 * 29;
   const std::vector<TIntPoint> circle = LatticeCircle(r);
@@ -115,23 +142,12 @@ TEST(InCircleSign, ExactlyCocircularLatticePointsAreOnTheCircle) {
 // expansion decides. Also exactly cocircular ones (the lattice circle, 0).
 TEST(InCircleSign, ScaledAndMovedFarUpKeepsTheAnswer) {
   std::mt19937_64 random(17);
-  std::uniform_real_distribution<double> angle(0, 6.283185307179586);
-  std::uniform_int_distribution<int> radiusExponent(4, 27), scaleExponent(1, 30);
-  std::uniform_int_distribution<int> offset(-8, 8);
+  std::uniform_int_distribution<int> scaleExponent(1, 30);
   std::uniform_int_distribution<std::int64_t> move(-(std::int64_t{1} << 50), std::int64_t{1} << 50);
-  const std::vector<TIntPoint> lattice = LatticeCircle(25 * 13 * 17 * 29);
-  std::uniform_int_distribution<std::size_t> pick(0, lattice.size() - 1);
+  TCirclePoints points;
   int inside = 0, outside = 0, on = 0;
   for (int k = 0; k < 100000; ++k) {
-    TIntPoint a, b, c, d;
-    if (k % 4 == 3) {
-      a = lattice[pick(random)], b = lattice[pick(random)], c = lattice[pick(random)], d = lattice[pick(random)];
-    } else {
-      const double radius = std::ldexp(1.0, radiusExponent(random));
-      a = OnCircle(0, 0, radius, angle(random), 0), b = OnCircle(0, 0, radius, angle(random), 0),
-      c = OnCircle(0, 0, radius, angle(random), 0);
-      d = OnCircle(0, 0, radius, angle(random), offset(random) * std::ldexp(1.0, -radiusExponent(random) / 4));
-    }
+    const auto [a, b, c, d] = points.Next(random, k);
     if (WideOrientation(a, b, c) == 0) continue;
     const int expected = WideCircle(a, b, c, d);
     const double scale = std::ldexp(1.0, scaleExponent(random));
@@ -172,24 +188,13 @@ TEST(InCircleSign, NonFiniteInputGivesAnAnswerWithoutFault) {
 // them, or it would only hand them on.
 TEST(InCircleSign, FilteredOnGridPointsGivesTheSameAnswers) {
   std::mt19937_64 random(23);
-  std::uniform_real_distribution<double> angle(0, 6.283185307179586);
-  std::uniform_int_distribution<int> radiusExponent(4, 27), scaleExponent(0, 33);
-  std::uniform_int_distribution<int> offset(-8, 8);
+  std::uniform_int_distribution<int> scaleExponent(0, 33);
   std::uniform_int_distribution<std::int64_t> move(-(std::int64_t{1} << 28), std::int64_t{1} << 28);
-  const std::vector<TIntPoint> lattice = LatticeCircle(25 * 13 * 17 * 29);
-  std::uniform_int_distribution<std::size_t> pick(0, lattice.size() - 1);
+  TCirclePoints points;
   int settled = 0, inside = 0, outside = 0, on = 0;
   for (int k = 0; k < 200000; ++k) {
-    TIntPoint a, b, c, d;
-    if (k % 4 == 3) {
-      a = lattice[pick(random)], b = lattice[pick(random)], c = lattice[pick(random)], d = lattice[pick(random)];
-      d.x += k % 3 - 1;
-    } else {
-      const double radius = std::ldexp(1.0, radiusExponent(random));
-      a = OnCircle(0, 0, radius, angle(random), 0), b = OnCircle(0, 0, radius, angle(random), 0),
-      c = OnCircle(0, 0, radius, angle(random), 0);
-      d = OnCircle(0, 0, radius, angle(random), offset(random) * std::ldexp(1.0, -radiusExponent(random) / 4));
-    }
+    auto [a, b, c, d] = points.Next(random, k);
+    if (k % 4 == 3) d.x += k % 3 - 1;  // a lattice point a unit off the circle, or on it
     const double scale = std::ldexp(1.0, scaleExponent(random));
     const std::int64_t moveX = move(random), moveY = move(random);
     auto far = [&](std::int64_t coordinate, std::int64_t by) { return static_cast<double>(coordinate + by) * scale; };
