@@ -321,27 +321,26 @@ class TLoopCutter {
   TCutRound Round() {
     if (!FindLoops()) return TCutRound::Stuck;
     if (loops_.empty()) return TCutRound::Simple;
-    std::vector<std::vector<bool>> taken(rings_.size());
-    std::vector<std::vector<std::optional<ClipperLib::IntPoint>>> crossingAfter(rings_.size());
-    for (std::size_t r = 0; r < rings_.size(); ++r) {
-      taken[r].assign(rings_[r].size(), false);
-      crossingAfter[r].assign(rings_[r].size(), std::nullopt);
-    }
+    // Per edge slot: whether its start point goes, and the crossing after it.
+    std::vector<bool> taken(meetings_.size(), false);
+    std::vector<std::optional<ClipperLib::IntPoint>> crossingAfter(meetings_.size());
     std::size_t cuts = 0;
     for (std::size_t l = 0; l < loops_.size(); ++l) {
       if (!Clean(l) || !HoldsNothing(l)) continue;
       const TLoop& loop = loops_[l];
-      crossingAfter[loop.ring][loop.from] = Rounded(loop.crossing);
-      for (std::size_t k = 1; k <= loop.span; ++k) taken[loop.ring][(loop.from + k) % rings_[loop.ring].size()] = true;
+      crossingAfter[Slot(loop.ring, loop.from)] = Rounded(loop.crossing);
+      for (std::size_t k = 1; k <= loop.span; ++k)
+        taken[Slot(loop.ring, (loop.from + k) % rings_[loop.ring].size())] = true;
       ++cuts;
     }
     if (cuts == 0) return TCutRound::Stuck;
     for (std::size_t r = 0; r < rings_.size(); ++r) {
       ClipperLib::Path cut;
       for (std::size_t i = 0; i < rings_[r].size(); ++i) {
-        if (!taken[r][i]) cut.push_back(rings_[r][i]);
-        if (crossingAfter[r][i] && (cut.empty() || !(cut.back() == *crossingAfter[r][i])))
-          cut.push_back(*crossingAfter[r][i]);
+        const std::size_t slot = Slot(r, i);
+        if (!taken[slot]) cut.push_back(rings_[r][i]);
+        if (crossingAfter[slot] && (cut.empty() || !(cut.back() == *crossingAfter[slot])))
+          cut.push_back(*crossingAfter[slot]);
       }
       rings_[r] = std::move(cut);
     }
