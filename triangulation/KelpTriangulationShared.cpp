@@ -19,8 +19,7 @@ std::size_t PointCount(const TKelpTriangulationPolygons& InputPolygons) {
 
 void TTriangleEmitter::AddTriangle(const TKelpTriangulationPoint& p0, const TKelpTriangulationPoint& p1,
                                    const TKelpTriangulationPoint& p2) {
-  // Appended rather than written into a zero-filled doubling, which only
-  // the final length shows; the array stays as passed until the first one.
+  // The array stays as passed until the first triangle; Finish trims it.
   if (Count_ == 0) Output_.clear();
   // Written so that NaN lands in the reversing branch.
   if (MinusTwiceSignedArea(p0, p1, p2) < 0.0)
