@@ -244,12 +244,15 @@ bool IsOuter(const ClipperLib::Path& ring) { return ClipperLib::Area(ring) > 0; 
 // ring) or around it (a hole) that lies inside or around no other ring.
 std::vector<std::size_t> ContinuingRings(const ClipperLib::Paths& below, const ClipperLib::Paths& above) {
   const std::vector<TRingBounds> belowBounds = BoundsOf(below), aboveBounds = BoundsOf(above);
+  std::vector<bool> outerBelow, outerAbove;
+  for (const ClipperLib::Path& ring : below) outerBelow.push_back(IsOuter(ring));
+  for (const ClipperLib::Path& ring : above) outerAbove.push_back(IsOuter(ring));
   std::vector<std::size_t> continuing(below.size(), NoRing);
   std::vector<int> relatedBelow(below.size(), 0), relatedAbove(above.size(), 0);
   for (std::size_t r = 0; r < below.size(); ++r)
     for (std::size_t a = 0; a < above.size(); ++a) {
-      const bool outer = IsOuter(below[r]);
-      if (IsOuter(above[a]) != outer || below[r].size() < 3 || above[a].size() < 3) continue;
+      const bool outer = outerBelow[r];
+      if (outerAbove[a] != outer || below[r].size() < 3 || above[a].size() < 3) continue;
       if (outer ? FirstPointInside(above[a], below[r], belowBounds[r])
                 : FirstPointInside(below[r], above[a], aboveBounds[a])) {
         ++relatedBelow[r], ++relatedAbove[a];
@@ -259,9 +262,9 @@ std::vector<std::size_t> ContinuingRings(const ClipperLib::Paths& below, const C
   for (std::size_t r = 0; r < below.size(); ++r)
     if (relatedBelow[r] != 1 || relatedAbove[continuing[r]] != 1) continuing[r] = NoRing;
   for (std::size_t h = 0; h < below.size(); ++h) {
-    if (IsOuter(below[h]) || continuing[h] != NoRing) continue;
+    if (outerBelow[h] || continuing[h] != NoRing) continue;
     for (std::size_t r = 0; r < below.size(); ++r)
-      if (continuing[r] != NoRing && IsOuter(below[r]) && FirstPointInside(below[h], below[r], belowBounds[r]))
+      if (continuing[r] != NoRing && outerBelow[r] && FirstPointInside(below[h], below[r], belowBounds[r]))
         continuing[r] = NoRing;
   }
   return continuing;
@@ -322,25 +325,16 @@ std::size_t LargestRing(const ClipperLib::Paths& rings) {
       rings.begin());
 }
 
-// The inset's rings in the order of the layer below, each inside its own
-// (an outer ring inside the outer ring below, a hole around the hole below,
-// as holes grow when the region shrinks). None when the inset changed the
-// layer's shape: a part vanished or split off, holes merged or opened.
-std::optional<ClipperLib::Paths> RingsInOrder(const ClipperLib::Paths& below, ClipperLib::Paths inset) {
-  if (inset.size() != below.size()) return std::nullopt;
-  std::vector<ClipperLib::Path*> unmatched;
-  for (ClipperLib::Path& ring : inset) unmatched.push_back(&ring);
-  ClipperLib::Paths ordered(below.size());
-  for (std::size_t r = 0; r < below.size(); ++r) {
-    const bool outer = IsOuter(below[r]);
-    const auto match = std::find_if(unmatched.begin(), unmatched.end(), [&](const ClipperLib::Path* ring) {
-      if (!ring || IsOuter(*ring) != outer || ring->size() < 3) return false;
-      return outer ? ClipperLib::PointInPolygon(ring->front(), below[r]) == 1
-                   : ClipperLib::PointInPolygon(below[r].front(), *ring) == 1;
-    });
-    if (match == unmatched.end()) return std::nullopt;
-    ordered[r] = std::move(**match);
-    *match = nullptr;
+// The inset's rings in the order of the layer below that they continue
+// (ContinuingRings). None when the inset changed the layer's shape: a part
+// vanished or split off, holes merged or opened.
+std::optional<ClipperLib::Paths> RingsInOrder(const ClipperLib::Paths& inset,
+                                              const std::vector<std::size_t>& continuing) {
+  if (inset.size() != continuing.size()) return std::nullopt;
+  ClipperLib::Paths ordered;
+  for (const std::size_t a : continuing) {
+    if (a == NoRing) return std::nullopt;
+    ordered.push_back(inset[a]);
   }
   return ordered;
 }
@@ -496,7 +490,8 @@ class TLayeredFace {
       top_ = k;
       return AddTriangulated({}, k, true);
     }
-    if (std::optional<ClipperLib::Paths> above = RingsInOrder(rings_, clipped)) {
+    const std::vector<std::size_t> continuing = ContinuingRings(rings_, clipped);
+    if (std::optional<ClipperLib::Paths> above = RingsInOrder(clipped, continuing)) {
       const std::size_t pointsBefore = face_.points.size();
       TRingPoints below = std::move(points_);
       ClipperLib::Paths belowRings = std::move(rings_);
@@ -523,7 +518,7 @@ class TLayeredFace {
       rings_ = std::move(belowRings);
       points_ = std::move(below);
     }
-    if (AddPartlyZipped(k, clipped)) return !aboveIsTop || AddTriangulated({}, k + 1, true);
+    if (AddPartlyZipped(k, clipped, continuing)) return !aboveIsTop || AddTriangulated({}, k + 1, true);
     // The band: the layer below with the layer above's rings turned about,
     // the even-odd region of them all. The largest outer ring above comes
     // first, to stand for its layer.
@@ -539,8 +534,7 @@ class TLayeredFace {
   // their continuations, and the rest, the rings below that change with
   // the changed rings above as holes, are triangulated. False, with nothing
   // added, where no ring continues or a part fails.
-  bool AddPartlyZipped(std::size_t k, const ClipperLib::Paths& above) {
-    const std::vector<std::size_t> continuing = ContinuingRings(rings_, above);
+  bool AddPartlyZipped(std::size_t k, const ClipperLib::Paths& above, const std::vector<std::size_t>& continuing) {
     std::vector<std::size_t> changingBelow, kept;
     std::vector<bool> continues(above.size(), false);
     for (std::size_t r = 0; r < rings_.size(); ++r) {
